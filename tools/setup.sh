@@ -2,7 +2,8 @@
 # Installs what a fresh Debian machine lacks for building and testing (apt, as root).
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-          g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools)
+          g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
+          libsndfile1-dev libcli11-dev libstb-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
