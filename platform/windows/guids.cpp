@@ -1,0 +1,5 @@
+// The toolchain's headers only declare the multimedia device API's class and interface IDs and
+// property keys, and its uuid library lacks them: this is their one definition for every module.
+#include <initguid.h>
+
+#include <mmdeviceapi.h>
