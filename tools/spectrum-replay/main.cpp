@@ -1,0 +1,44 @@
+// spectrum-replay: runs recorded analysis blocks through the analyser's block-to-record function.
+#include <cstdio>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "tools/spectrum-replay/replay.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Reads 16648-byte analysis blocks from FILE, or from standard input, and writes one "
+        "472-byte spectrum record per block to standard output. The smoothing carries from block "
+        "to block."};
+    // The same options on every build: a path that starts with a slash is no option on Windows.
+    app.allow_windows_style_options(false);
+    std::string inputPath;
+    bool text = false;
+    app.add_option("file", inputPath, "File of analysis blocks; standard input when omitted");
+    app.add_flag("--text", text, "Print each record as one line of 118 integers instead");
+    CLI11_PARSE(app, argc, argv);
+
+#ifdef _WIN32
+    // Records are bytes, and text lines end in a bare newline, as on every other build.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+
+    FILE* in = stdin;
+    if (!inputPath.empty()) {
+        in = std::fopen(inputPath.c_str(), "rb");
+        if (!in) {
+            std::perror(("spectrum-replay: cannot open " + inputPath).c_str());
+            return 1;
+        }
+    }
+    const int code = ReplayBlocks(in, stdout, stderr, text ? RecordFormat::Text : RecordFormat::Binary);
+    if (in != stdin) std::fclose(in);
+    return code;
+}
