@@ -1,0 +1,18 @@
+// The COM runtime's per-thread setup and the unloading of unused servers.
+#include "platform/com.h"
+#include "platform/linux/counters.h"
+
+using platform_linux::CountSystemCall;
+
+// Every thread of the layer can use COM at once: there are no apartments to enter or leave.
+HRESULT CoInitializeEx(LPVOID, DWORD) {
+    CountSystemCall();
+    return S_OK;
+}
+
+void CoUninitialize() { CountSystemCall(); }
+
+// Servers loaded through the registry are not tracked yet, so there is nothing to unload.
+void CoFreeUnusedLibraries() { CountSystemCall(); }
+
+void CoFreeUnusedLibrariesEx(DWORD, DWORD) { CountSystemCall(); }

@@ -1,0 +1,58 @@
+// The test controls of the loader: in-process modules, hidden names, search directories.
+#include "platform/controls.h"
+#include "platform/linux/module_search.h"
+#include "platform/linux/module_table.h"
+#include "platform/linux/text.h"
+
+using namespace platform_linux;
+
+namespace platform_linux {
+
+void ResetModuleControls() {
+    auto lock = LockLoader();
+    std::vector<Module*> inProcess;
+    for (Module* module : AllModules())
+        if (module->kind == Module::Kind::InProcess) inProcess.push_back(module);
+    for (Module* module : inProcess) RemoveModule(module);
+    ClearHiddenModules();
+    ClearSearchDirs();
+}
+
+}  // namespace platform_linux
+
+namespace layer {
+
+// A module of the same name is replaced.
+HMODULE AddInProcessModule(LPCWSTR name, std::initializer_list<ModuleExport> exports, DllMainProc dllMain) {
+    auto lock = LockLoader();
+    RemoveInProcessModule(name);
+    Module module;
+    module.kind = Module::Kind::InProcess;
+    module.name = name;
+    for (const ModuleExport& entry : exports) module.exports.push_back({entry.name, entry.address});
+    module.dllMain = dllMain;
+    return HandleOf(AddModule(std::move(module)));
+}
+
+void RemoveInProcessModule(LPCWSTR name) {
+    auto lock = LockLoader();
+    if (Module* module = FindInProcessModule(name)) RemoveModule(module);
+}
+
+void HideModule(LPCWSTR name) {
+    auto lock = LockLoader();
+    HideModuleName(name);
+}
+
+int ModuleLoadCount(LPCWSTR name) {
+    auto lock = LockLoader();
+    Module* module = FindLoadedModule(name);
+    return module ? module->loads : 0;
+}
+
+void AddModuleSearchDir(const std::string& dir) {
+    auto lock = LockLoader();
+    AddSearchDir(dir);
+}
+
+}  // namespace layer

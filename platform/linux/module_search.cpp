@@ -1,0 +1,62 @@
+#include "platform/linux/module_search.h"
+
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/linux/module_table.h"
+#include "platform/linux/text.h"
+
+namespace platform_linux {
+
+namespace {
+
+std::vector<std::string> gSearchDirs;
+
+bool IsFile(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
+
+std::vector<std::string> SearchOrder() {
+    std::vector<std::string> dirs{DirectoryOf(Executable()->path)};
+    for (Module* module : AllModules())
+        if (module->kind == Module::Kind::File && module->loads > 0) dirs.push_back(DirectoryOf(module->path));
+    dirs.insert(dirs.end(), gSearchDirs.begin(), gSearchDirs.end());
+    if (const char* modulePath = std::getenv("MODULE_PATH")) {
+        std::string_view rest = modulePath;
+        while (!rest.empty()) {
+            size_t colon = rest.find(':');
+            std::string_view dir = rest.substr(0, colon);
+            if (!dir.empty()) dirs.emplace_back(dir);
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        }
+    }
+    return dirs;
+}
+
+}  // namespace
+
+std::string FullPathOf(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+std::string FindModuleFile(std::u16string_view name) {
+    std::string file = ToUtf8(name);
+    if (file.find('/') != std::string::npos) return IsFile(file) ? FullPathOf(file) : std::string();
+    for (const std::string& dir : SearchOrder()) {
+        std::string candidate = dir + "/" + file;
+        if (IsFile(candidate)) return FullPathOf(candidate);
+    }
+    return {};
+}
+
+void AddSearchDir(std::string dir) { gSearchDirs.push_back(std::move(dir)); }
+
+void ClearSearchDirs() { gSearchDirs.clear(); }
+
+}  // namespace platform_linux

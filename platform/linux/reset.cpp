@@ -1,0 +1,16 @@
+// layer::Reset: the layer as a new process finds it. Threads, events and modules loaded from
+// files are real and stay.
+#include "platform/controls.h"
+#include "platform/linux/reset_parts.h"
+
+void layer::Reset() {
+    using namespace platform_linux;
+    ResetClassTable();
+    ResetTaskMemory();
+    ResetEventFailures();
+    ResetThreadFailures();
+    ResetModuleControls();
+    ResetDevices();
+    ResetClock();
+    ResetCounters();
+}

@@ -1,0 +1,15 @@
+// What layer::Reset puts back, one function per part of the layer.
+#pragma once
+
+namespace platform_linux {
+
+void ResetClassTable();
+void ResetTaskMemory();
+void ResetEventFailures();
+void ResetThreadFailures();
+void ResetModuleControls();  // modules of tests, hidden names, search directories
+void ResetDevices();
+void ResetClock();
+void ResetCounters();
+
+}  // namespace platform_linux

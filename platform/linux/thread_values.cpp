@@ -1,0 +1,52 @@
+// Per-thread values of the platform: thread ID, last error and locale.
+#include <atomic>
+
+#include "platform/linux/counters.h"
+#include "platform/linux/thread_state.h"
+
+namespace platform_linux {
+
+ThreadState& ThisThread() {
+    thread_local ThreadState state;
+    if (state.id == 0) state.id = NewThreadId();
+    return state;
+}
+
+DWORD NewThreadId() {
+    // Multiples of four, as the platform's are.
+    static std::atomic<DWORD> next{0x1000};
+    return next.fetch_add(4, std::memory_order_relaxed);
+}
+
+}  // namespace platform_linux
+
+using platform_linux::CountSystemCall;
+using platform_linux::ThisThread;
+
+DWORD GetCurrentThreadId() {
+    CountSystemCall();
+    return ThisThread().id;
+}
+
+DWORD GetLastError() {
+    CountSystemCall();
+    return ThisThread().lastError;
+}
+
+void SetLastError(DWORD dwErrCode) {
+    CountSystemCall();
+    ThisThread().lastError = dwErrCode;
+}
+
+LCID GetThreadLocale() {
+    CountSystemCall();
+    return ThisThread().locale;
+}
+
+// The value is kept as given, LOCALE_SYSTEM_DEFAULT included, so that a caller can see which
+// locale it runs under.
+BOOL SetThreadLocale(LCID locale) {
+    CountSystemCall();
+    ThisThread().locale = locale;
+    return TRUE;
+}
