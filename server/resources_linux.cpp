@@ -1,0 +1,37 @@
+// The module's resources on the Linux layer: the two registration scripts byte for byte and the
+// type library in the layer's byte form, exported as the table the layer's FindResourceW reads.
+#include "platform/resource_table.h"
+#include "platform/typelib.h"
+#include "server/module_scripts.h"
+
+namespace {
+
+const unsigned char AppIdScript[] = {
+#include "appid.rgs.inc"
+};
+const unsigned char ClassScript[] = {
+#include "effect_class.rgs.inc"
+};
+
+const layer::TypeLibImage TypeLibrary = {
+    {'T', 'L', 'B', '1'},
+    {0xF17DBB9D, 0x155D, 0x46C6, {0x9F, 0x53, 0x19, 0x2F, 0x9D, 0x36, 0x77, 0x9F}},
+    1,
+    0,
+    0x0409,
+    SYS_WIN32,
+    0,
+    u"VEDUDUZODlllib",
+};
+
+constexpr WORD English = 0x0409;
+
+const layer::ResourceEntry Resources[] = {
+    {u"REGISTRY", MAKEINTRESOURCEW(AppIdScriptId), English, AppIdScript, sizeof AppIdScript},
+    {u"REGISTRY", MAKEINTRESOURCEW(ClassScriptId), English, ClassScript, sizeof ClassScript},
+    {u"TYPELIB", MAKEINTRESOURCEW(1), English, &TypeLibrary, sizeof TypeLibrary},
+};
+
+}  // namespace
+
+extern "C" const layer::ResourceTable LayerResourceTable = {Resources, 3};
