@@ -6,6 +6,7 @@
 #include "platform/controls.h"
 #include "platform/linux/counters.h"
 #include "platform/linux/device_enumerator.h"
+#include "platform/linux/registry_com.h"
 
 using namespace platform_linux;
 
@@ -84,13 +85,13 @@ void ResetClassTable() {
 
 }  // namespace platform_linux
 
-// Classes outside the table are not looked up in the registry yet.
+// Classes outside the table come from the module their InprocServer32 key names.
 HRESULT CoGetClassObject(REFCLSID rclsid, DWORD, LPVOID, REFIID riid, LPVOID* ppv) {
     CountSystemCall();
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     IClassFactory* classObject = FindClassObject(rclsid);
-    if (!classObject) return REGDB_E_CLASSNOTREG;
+    if (!classObject) return RegisteredClassObject(rclsid, riid, ppv);
     HRESULT hr = classObject->QueryInterface(riid, ppv);
     classObject->Release();
     return hr;
@@ -102,7 +103,10 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD, REFIID rii
     *ppv = nullptr;
     if (HRESULT failure = CreateFailureFor(rclsid); FAILED(failure)) return failure;
     IClassFactory* classObject = FindClassObject(rclsid);
-    if (!classObject) return REGDB_E_CLASSNOTREG;
+    if (!classObject) {
+        HRESULT hr = RegisteredClassObject(rclsid, IID_IClassFactory, reinterpret_cast<void**>(&classObject));
+        if (FAILED(hr)) return hr;
+    }
     HRESULT hr = classObject->CreateInstance(pUnkOuter, riid, ppv);
     classObject->Release();
     return hr;

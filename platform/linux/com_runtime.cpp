@@ -1,6 +1,7 @@
 // The COM runtime's per-thread setup and the unloading of unused servers.
 #include "platform/com.h"
 #include "platform/linux/counters.h"
+#include "platform/linux/registry_com.h"
 
 using platform_linux::CountSystemCall;
 
@@ -12,7 +13,13 @@ HRESULT CoInitializeEx(LPVOID, DWORD) {
 
 void CoUninitialize() { CountSystemCall(); }
 
-// Servers loaded through the registry are not tracked yet, so there is nothing to unload.
-void CoFreeUnusedLibraries() { CountSystemCall(); }
+// Servers loaded through the registry go when they answer DllCanUnloadNow with S_OK.
+void CoFreeUnusedLibraries() {
+    CountSystemCall();
+    platform_linux::FreeUnusedRegisteredModules();
+}
 
-void CoFreeUnusedLibrariesEx(DWORD, DWORD) { CountSystemCall(); }
+void CoFreeUnusedLibrariesEx(DWORD, DWORD) {
+    CountSystemCall();
+    platform_linux::FreeUnusedRegisteredModules();
+}
