@@ -49,3 +49,10 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
                         LPWSTR lpWideCharStr, int cchWideChar);
 
 #endif  // _WIN32
+
+// Exports come back as FARPROC; converting through the generic function type void(*)() is what
+// keeps -Wcast-function-type quiet on both builds.
+template <typename Function>
+Function ExportAs(FARPROC proc) {
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
+}
