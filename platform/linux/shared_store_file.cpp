@@ -1,0 +1,223 @@
+#include "platform/linux/shared_store_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform_linux {
+
+namespace {
+
+constexpr char kMagic[8] = {'V', 'D', 'S', 'T', 'O', 'R', 'E', '1'};
+// Far above any store an endpoint carries; keeps a damaged file from asking for gigabytes.
+constexpr size_t kMaxFileBytes = 16u << 20;
+
+HRESULT FromErrno(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    case ENOMEM:
+        return E_OUTOFMEMORY;
+    default:
+        return E_FAIL;
+    }
+}
+
+bool SafeNameChar(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'{' ||
+           c == u'}' || c == u'.' || c == u'-' || c == u'_';
+}
+
+template <typename T>
+void Put(std::vector<BYTE>& out, const T& value) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(&value);
+    out.insert(out.end(), p, p + sizeof(T));
+}
+
+template <typename T>
+bool Take(const std::vector<BYTE>& in, size_t& at, T& value) {
+    if (in.size() - at < sizeof(T)) return false;
+    std::memcpy(&value, in.data() + at, sizeof(T));
+    at += sizeof(T);
+    return true;
+}
+
+bool WriteAll(int fd, const std::vector<BYTE>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string SharedStoreFileName(LPCWSTR deviceId) {
+    if (!deviceId || deviceId[0] == u'.' || deviceId[0] == 0) return "";
+    std::string name;
+    for (const WCHAR* p = deviceId; *p; ++p) {
+        if (!SafeNameChar(*p) || name.size() >= 200) return "";
+        name.push_back(char(*p));
+    }
+    return name + ".store";
+}
+
+HRESULT PrepareSharedFolder(const std::string& folder) {
+    if (folder.empty()) return E_INVALIDARG;
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return FromErrno(errno);
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0) return FromErrno(errno);
+    if (!S_ISDIR(info.st_mode)) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    // A folder someone else owns (say, planted in /tmp) could feed readers forged values.
+    if (info.st_uid != geteuid()) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    return S_OK;
+}
+
+bool ToSharedValue(REFPROPERTYKEY key, REFPROPVARIANT value, SharedValue& out) {
+    out.key = key;
+    out.vt = value.vt;
+    out.data.clear();
+    switch (value.vt) {
+    case VT_EMPTY:
+        return true;
+    case VT_I4:
+    case VT_UI4:
+        Put(out.data, value.ulVal);
+        return true;
+    case VT_LPWSTR:
+        for (const WCHAR* p = value.pwszVal; p && *p; ++p) Put(out.data, *p);
+        return true;
+    case VT_BLOB:
+        if (value.blob.cbSize && !value.blob.pBlobData) return false;
+        out.data.assign(value.blob.pBlobData, value.blob.pBlobData + value.blob.cbSize);
+        return true;
+    default:
+        return false;
+    }
+}
+
+HRESULT ToPropVariant(const SharedValue& value, PROPVARIANT& out) {
+    std::memset(&out, 0, sizeof(out));
+    switch (value.vt) {
+    case VT_EMPTY:
+        return S_OK;
+    case VT_I4:
+    case VT_UI4:
+        if (value.data.size() != sizeof(ULONG)) return E_FAIL;
+        std::memcpy(&out.ulVal, value.data.data(), sizeof(ULONG));
+        break;
+    case VT_LPWSTR: {
+        if (value.data.size() % sizeof(WCHAR)) return E_FAIL;
+        auto* text = static_cast<WCHAR*>(CoTaskMemAlloc(value.data.size() + sizeof(WCHAR)));
+        if (!text) return E_OUTOFMEMORY;
+        std::memcpy(text, value.data.data(), value.data.size());
+        text[value.data.size() / sizeof(WCHAR)] = 0;
+        out.pwszVal = text;
+        break;
+    }
+    case VT_BLOB: {
+        auto* bytes = static_cast<BYTE*>(CoTaskMemAlloc(value.data.empty() ? 1 : value.data.size()));
+        if (!bytes) return E_OUTOFMEMORY;
+        if (!value.data.empty()) std::memcpy(bytes, value.data.data(), value.data.size());
+        out.blob.cbSize = ULONG(value.data.size());
+        out.blob.pBlobData = bytes;
+        break;
+    }
+    default:
+        return E_FAIL;
+    }
+    out.vt = value.vt;
+    return S_OK;
+}
+
+std::vector<BYTE> EncodeSharedValues(const std::vector<SharedValue>& values) {
+    std::vector<BYTE> out(kMagic, kMagic + sizeof(kMagic));
+    Put(out, UINT32(values.size()));
+    for (const SharedValue& v : values) {
+        Put(out, v.key);
+        Put(out, v.vt);
+        Put(out, WORD(0));
+        Put(out, UINT32(v.data.size()));
+        out.insert(out.end(), v.data.begin(), v.data.end());
+    }
+    return out;
+}
+
+bool DecodeSharedValues(const std::vector<BYTE>& bytes, std::vector<SharedValue>& values) {
+    values.clear();
+    if (bytes.size() < sizeof(kMagic) || std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0) return false;
+    size_t at = sizeof(kMagic);
+    UINT32 count = 0;
+    if (!Take(bytes, at, count)) return false;
+    for (UINT32 i = 0; i < count; ++i) {
+        SharedValue v;
+        WORD reserved = 0;
+        UINT32 size = 0;
+        if (!Take(bytes, at, v.key) || !Take(bytes, at, v.vt) || !Take(bytes, at, reserved) || !Take(bytes, at, size))
+            return false;
+        if (bytes.size() - at < size) return false;
+        v.data.assign(bytes.begin() + at, bytes.begin() + at + size);
+        at += size;
+        values.push_back(std::move(v));
+    }
+    return at == bytes.size();
+}
+
+HRESULT ReplaceFile(const std::string& path, const std::vector<BYTE>& bytes) {
+    size_t slash = path.rfind('/');
+    std::string temp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return FromErrno(errno);
+    bool written = WriteAll(fd, bytes);
+    int error = written ? 0 : errno;
+    if (close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && rename(temp.c_str(), path.c_str()) == 0) return S_OK;
+    if (written) error = errno;
+    unlink(temp.c_str());
+    return FromErrno(error);
+}
+
+HRESULT ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes) {
+    bytes.clear();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? S_FALSE : FromErrno(errno);
+    struct stat info;
+    HRESULT hr = S_OK;
+    if (fstat(fd, &info) != 0) {
+        hr = FromErrno(errno);
+    } else if (size_t(info.st_size) > kMaxFileBytes) {
+        hr = E_FAIL;
+    } else {
+        bytes.resize(size_t(info.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                hr = n < 0 ? FromErrno(errno) : E_FAIL;
+                break;
+            }
+            done += size_t(n);
+        }
+    }
+    close(fd);
+    return hr;
+}
+
+bool SameKey(REFPROPERTYKEY a, REFPROPERTYKEY b) { return a.fmtid == b.fmtid && a.pid == b.pid; }
+
+}  // namespace platform_linux

@@ -1,0 +1,41 @@
+// The file behind a published endpoint store: its name, its bytes, and its atomic replacement.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/com.h"
+
+namespace platform_linux {
+
+// One property as the file keeps it: VT_EMPTY, VT_I4, VT_UI4, VT_LPWSTR (code units without the
+// terminator) or VT_BLOB.
+struct SharedValue {
+    PROPERTYKEY key;
+    VARTYPE vt;
+    std::vector<BYTE> data;
+};
+
+// The file name for a device ID, or "" when the ID cannot name a file safely: only ASCII
+// letters, digits and {}.-_ pass, and no leading dot.
+std::string SharedStoreFileName(LPCWSTR deviceId);
+
+// S_OK when the folder exists (created, mode 0700, when missing) and belongs to this user.
+HRESULT PrepareSharedFolder(const std::string& folder);
+
+// False for a type the file does not carry.
+bool ToSharedValue(REFPROPERTYKEY key, REFPROPVARIANT value, SharedValue& out);
+// A copy in task memory that the caller clears with PropVariantClear.
+HRESULT ToPropVariant(const SharedValue& value, PROPVARIANT& out);
+
+std::vector<BYTE> EncodeSharedValues(const std::vector<SharedValue>& values);
+bool DecodeSharedValues(const std::vector<BYTE>& bytes, std::vector<SharedValue>& values);
+
+// Writes a temporary file beside `path` and renames it over `path`.
+HRESULT ReplaceFile(const std::string& path, const std::vector<BYTE>& bytes);
+// S_FALSE with no bytes when the file does not exist.
+HRESULT ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes);
+
+bool SameKey(REFPROPERTYKEY a, REFPROPERTYKEY b);
+
+}  // namespace platform_linux

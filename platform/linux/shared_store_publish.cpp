@@ -1,0 +1,84 @@
+// The writing side of published endpoint stores.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "platform/linux/shared_store_file.h"
+#include "platform/shared_store_controls.h"
+
+namespace layer {
+
+namespace {
+
+// What a published store holds, kept here so that each change rewrites the whole file.
+struct Mirror {
+    std::mutex mutex;
+    std::string path;
+    std::vector<platform_linux::SharedValue> values;
+
+    void Put(const platform_linux::SharedValue& value) {
+        for (auto& v : values)
+            if (platform_linux::SameKey(v.key, value.key)) {
+                v = value;
+                return;
+            }
+        values.push_back(value);
+    }
+    HRESULT Write() { return platform_linux::ReplaceFile(path, platform_linux::EncodeSharedValues(values)); }
+};
+
+// Every value the store holds now.
+HRESULT CopyStore(IPropertyStore* store, Mirror& mirror) {
+    DWORD count = 0;
+    HRESULT hr = store->GetCount(&count);
+    for (DWORD i = 0; SUCCEEDED(hr) && i < count; ++i) {
+        PROPERTYKEY key;
+        hr = store->GetAt(i, &key);
+        if (FAILED(hr)) break;
+        PROPVARIANT value{};
+        hr = store->GetValue(key, &value);
+        platform_linux::SharedValue shared;
+        if (SUCCEEDED(hr) && platform_linux::ToSharedValue(key, value, shared)) mirror.Put(shared);
+        PropVariantClear(&value);
+    }
+    return hr;
+}
+
+}  // namespace
+
+std::string DefaultPublishFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') return std::string(runtime) + "/veduduzo-stores";
+    return "/tmp/veduduzo-stores-" + std::to_string(geteuid());
+}
+
+HRESULT PublishDeviceStore(LPCWSTR deviceId, const std::string& folder, StoreObserver next) {
+    std::string name = platform_linux::SharedStoreFileName(deviceId);
+    if (name.empty()) return E_INVALIDARG;
+    IPropertyStore* store = DeviceStore(deviceId);
+    if (!store) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+
+    auto mirror = std::make_shared<Mirror>();
+    mirror->path = folder + "/" + name;
+    HRESULT hr = platform_linux::PrepareSharedFolder(folder);
+    if (SUCCEEDED(hr)) hr = CopyStore(store, *mirror);
+    if (SUCCEEDED(hr)) hr = mirror->Write();
+    if (SUCCEEDED(hr)) {
+        ObserveStore(store, [mirror, next](const PROPERTYKEY& key, const PROPVARIANT& value) {
+            platform_linux::SharedValue shared;
+            if (platform_linux::ToSharedValue(key, value, shared)) {
+                std::lock_guard<std::mutex> hold(mirror->mutex);
+                mirror->Put(shared);
+                // The value is already set; a reader simply keeps the previous file.
+                mirror->Write();
+            }
+            if (next) next(key, value);
+        });
+    }
+    store->Release();
+    return hr;
+}
+
+}  // namespace layer

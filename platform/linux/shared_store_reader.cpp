@@ -1,0 +1,80 @@
+// The reading side of published endpoint stores: a read-only IPropertyStore over the file.
+#include <new>
+
+#include "platform/linux/com_object.h"
+#include "platform/linux/counters.h"
+#include "platform/linux/shared_store_file.h"
+#include "platform/shared_store_controls.h"
+
+namespace layer {
+
+namespace {
+
+class PublishedStore final : public platform_linux::ComObject<IPropertyStore, IID_IPropertyStore> {
+public:
+    explicit PublishedStore(std::string path) : path_(std::move(path)) {}
+
+    HRESULT STDMETHODCALLTYPE GetCount(DWORD* cProps) override {
+        platform_linux::CountSystemCall();
+        if (!cProps) return E_POINTER;
+        *cProps = 0;
+        std::vector<platform_linux::SharedValue> values;
+        HRESULT hr = Load(values);
+        if (SUCCEEDED(hr)) *cProps = DWORD(values.size());
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE GetAt(DWORD iProp, PROPERTYKEY* pkey) override {
+        platform_linux::CountSystemCall();
+        if (!pkey) return E_POINTER;
+        std::vector<platform_linux::SharedValue> values;
+        HRESULT hr = Load(values);
+        if (FAILED(hr)) return hr;
+        if (iProp >= values.size()) return E_INVALIDARG;
+        *pkey = values[iProp].key;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY key, PROPVARIANT* pv) override {
+        platform_linux::CountSystemCall();
+        if (!pv) return E_POINTER;
+        *pv = PROPVARIANT{};
+        std::vector<platform_linux::SharedValue> values;
+        HRESULT hr = Load(values);
+        if (FAILED(hr)) return hr;
+        for (const auto& v : values)
+            if (platform_linux::SameKey(v.key, key)) return platform_linux::ToPropVariant(v, *pv);
+        return S_OK;  // a missing key reads as VT_EMPTY, as on the platform
+    }
+    HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY, REFPROPVARIANT) override {
+        platform_linux::CountSystemCall();
+        return E_ACCESSDENIED;
+    }
+    HRESULT STDMETHODCALLTYPE Commit() override {
+        platform_linux::CountSystemCall();
+        return E_ACCESSDENIED;
+    }
+
+private:
+    // Each read takes the file afresh: the publisher replaces it whole.
+    HRESULT Load(std::vector<platform_linux::SharedValue>& values) const {
+        std::vector<BYTE> bytes;
+        HRESULT hr = platform_linux::ReadWholeFile(path_, bytes);
+        values.clear();
+        if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
+        return platform_linux::DecodeSharedValues(bytes, values) ? S_OK : E_FAIL;
+    }
+
+    std::string path_;
+};
+
+}  // namespace
+
+HRESULT OpenPublishedStore(LPCWSTR deviceId, const std::string& folder, IPropertyStore** store) {
+    if (!store) return E_POINTER;
+    *store = nullptr;
+    std::string name = platform_linux::SharedStoreFileName(deviceId);
+    if (name.empty() || folder.empty()) return E_INVALIDARG;
+    *store = new (std::nothrow) PublishedStore(folder + "/" + name);
+    return *store ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace layer

@@ -1,0 +1,76 @@
+#include "tools/apo-host/apo_module.h"
+
+#include <filesystem>
+
+#include "tools/apo-host/host_error.h"
+#include "tools/spectrum-view/hresult_text.h"
+
+namespace {
+
+// Paths are UTF-8 on Linux; the platform takes UTF-16.
+std::u16string Utf8ToUtf16(const std::string& text) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        char32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < text.size(); ++k) point = (point << 6) | (text[i + k] & 0x3F);
+        i += size_t(extra) + 1;
+        if (point >= 0x10000) {
+            point -= 0x10000;
+            out.push_back(char16_t(0xD800 + (point >> 10)));
+            out.push_back(char16_t(0xDC00 + (point & 0x3FF)));
+        } else {
+            out.push_back(char16_t(point));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ModuleBesideExecutable() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (self.parent_path() / "VEDUDUZO.DLL").string();
+}
+
+ApoModule::ApoModule(const std::string& path) {
+    std::error_code error;
+    path_ = std::filesystem::absolute(path, error).string();
+    if (!std::filesystem::is_regular_file(path_, error)) throw HostError("module " + path + " does not exist");
+    module_ = LoadLibraryW(Utf8ToUtf16(path_).c_str());
+    if (!module_) throw HostError("cannot load module " + path + ": error " + std::to_string(GetLastError()));
+    // Through void(*)(), the type any function pointer may pass through unchanged.
+    registerServer_ = reinterpret_cast<EntryPoint>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module_, "DllRegisterServer")));
+    unregisterServer_ = reinterpret_cast<EntryPoint>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module_, "DllUnregisterServer")));
+    bool classObject = GetProcAddress(module_, "DllGetClassObject") != nullptr;
+    bool canUnload = GetProcAddress(module_, "DllCanUnloadNow") != nullptr;
+    if (!registerServer_ || !unregisterServer_ || !classObject || !canUnload) {
+        FreeLibrary(module_);
+        throw HostError("module " + path + " is not a COM server: it lacks the four entry points");
+    }
+}
+
+ApoModule::~ApoModule() {
+    if (registered_) unregisterServer_();
+    FreeLibrary(module_);
+}
+
+void ApoModule::Register() {
+    HRESULT hr = registerServer_();
+    if (FAILED(hr)) throw HostError("DllRegisterServer of " + path_ + " failed: " + HresultText(hr));
+    registered_ = true;
+}
+
+ComRef<IAudioProcessingObject> ApoModule::CreateEffect() {
+    ComRef<IAudioProcessingObject> effect;
+    HRESULT hr = CoCreateInstance(CLSID_Effect, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
+                                  reinterpret_cast<LPVOID*>(effect.Out()));
+    if (FAILED(hr))
+        throw HostError("module " + path_ + " does not serve the effect class {8984125E-45EA-406B-AADF-465D26051E67}: " +
+                        HresultText(hr));
+    return effect;
+}

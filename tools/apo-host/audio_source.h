@@ -1,0 +1,24 @@
+// Where the host's audio comes from: a file that libsndfile reads, or a generated sweep.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tools/apo-host/stream_format.h"
+
+class AudioSource {
+public:
+    virtual ~AudioSource() = default;
+    // The samples' own format, as the host offers it to the effect.
+    virtual StreamFormat Format() const = 0;
+    virtual uint64_t Frames() const = 0;
+    virtual std::string Description() const = 0;
+    // Up to `frames` interleaved frames, converted to 32-bit float; 0 at the end.
+    virtual size_t Read(float* samples, size_t frames) = 0;
+};
+
+// HostError when libsndfile cannot read the file, or when it holds no audio.
+std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path);
+
+// A logarithmic sine sweep from 20 Hz to 20 kHz at half of full scale, the same on every channel.
+std::unique_ptr<AudioSource> MakeSweep(UINT32 rate, UINT32 channels, double seconds);

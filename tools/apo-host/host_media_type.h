@@ -1,0 +1,12 @@
+// The host's own IAudioMediaType, for the format of the stream it reads.
+#pragma once
+
+#include "platform/apo.h"
+#include "tools/apo-host/com_ref.h"
+#include "tools/apo-host/stream_format.h"
+
+// A new object with one reference; HostError when the format does not fit a wave format.
+ComRef<IAudioMediaType> CreateHostMediaType(const StreamFormat& format);
+
+// The format of any media type, read through GetUncompressedAudioFormat; HostError on failure.
+UNCOMPRESSEDAUDIOFORMAT ReadFormat(IAudioMediaType* type);

@@ -1,0 +1,43 @@
+// One run of the host, from the module file to the written outputs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/apo-host/stream_run.h"
+
+struct HostOptions {
+    std::string input;  // empty: the generated sweep
+    UINT32 rate = 48000;
+    UINT32 channels = 2;
+    double seconds = 10.0;
+    std::string module;
+    std::string endpoint;     // braced GUID
+    UINT32 bufferFrames = 0;  // 0: 10 ms of audio
+    Pace pace = Pace::Offline;
+    std::string output;
+    std::string records;
+    std::string recordsText;
+    std::string picture;
+    std::string storeFolder;  // empty: the store is not published for other processes
+    bool liveView = false;
+};
+
+struct HostReport {
+    std::string input;
+    std::string asked;
+    std::string agreedInput;
+    std::string agreedOutput;
+    UINT32 rate = 0;
+    UINT32 bufferFrames = 0;
+    Pace pace = Pace::Offline;
+    StreamStats stats;
+    double analysisCpuSeconds = 0;
+    size_t records = 0;
+    size_t spectra = 0;       // records of the running stream, before the unlock's zero record
+    bool zeroRecordLast = false;
+    std::vector<std::string> written;
+};
+
+// HostError on any failure, after everything begun is undone and no output is left behind.
+HostReport RunHost(const HostOptions& options);

@@ -1,0 +1,75 @@
+// apo-host: plays the audio engine's part for the effect module, through its exports and COM
+// interfaces only, on a file or a generated sweep.
+#include <cstdio>
+#include <map>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/shared_store_controls.h"
+#include "tools/apo-host/apo_module.h"
+#include "tools/apo-host/host_error.h"
+#include "tools/apo-host/host_session.h"
+#include "tools/apo-host/summary.h"
+#include "tools/spectrum-view/endpoint_id.h"
+#include "tools/spectrum-view/terminal_frame.h"
+
+namespace {
+
+constexpr const char* kDefaultEndpoint = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Runs the effect module as the audio engine does: loads and registers it, creates the effect, "
+                 "initializes it for a stand-in endpoint, negotiates the format, locks it and hands it every buffer "
+                 "of a file (or of a generated 20 Hz to 20 kHz sweep), then unlocks, releases and unregisters."};
+    HostOptions options;
+    options.module = ModuleBesideExecutable();
+    options.endpoint = kDefaultEndpoint;
+    options.storeFolder = layer::DefaultPublishFolder();
+
+    auto* input = app.add_option("INPUT", options.input, "audio file that libsndfile reads (WAV, FLAC, Ogg, ...); "
+                                                          "without one, the generated sweep");
+    app.add_option("--module", options.module, "the module file")->capture_default_str();
+    app.add_option("--endpoint", options.endpoint, "endpoint GUID of the stand-in device")->capture_default_str();
+    app.add_option("--rate", options.rate, "sweep: frames per second")->capture_default_str()->excludes(input)
+        ->check(CLI::Range(1u, 100000000u));
+    app.add_option("--channels", options.channels, "sweep: channels")->capture_default_str()->excludes(input)
+        ->check(CLI::Range(1u, 16383u));
+    app.add_option("--seconds", options.seconds, "sweep: length")->capture_default_str()->excludes(input)
+        ->check(CLI::Range(0.001, 86400.0));
+    app.add_option("--buffer", options.bufferFrames, "frames per buffer [default: 10 ms]")
+        ->check(CLI::Range(1u, 16777216u));
+    std::map<std::string, Pace> paces{{"offline", Pace::Offline}, {"realtime", Pace::Realtime}};
+    app.add_option("--pace", options.pace,
+                   "offline: as fast as it goes, the spectrum a pure function of the input; realtime: a buffer "
+                   "every buffer period")
+        ->transform(CLI::CheckedTransformer(paces))
+        ->default_str("offline");
+    app.add_option("--output", options.output, "processed audio; the format follows the extension");
+    app.add_option("--records", options.records, "every published record, 472 bytes each, back to back");
+    app.add_option("--records-text", options.recordsText, "every published record as a line of 118 integers");
+    app.add_option("--picture", options.picture, "spectrogram of the band and bin levels (PNG)");
+    app.add_option("--store-folder", options.storeFolder, "where the endpoint store is published for spectrum-view")
+        ->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+
+    std::optional<std::string> guid = NormalizeEndpointGuid(options.endpoint);
+    if (!guid) {
+        std::fprintf(stderr, "apo-host: %s is not an endpoint GUID\n", options.endpoint.c_str());
+        return 2;
+    }
+    options.endpoint = *guid;
+    options.liveView = StdoutIsTerminal();
+
+    try {
+        HostReport report = RunHost(options);
+        for (const std::string& line : SummaryLines(report)) std::printf("%s\n", line.c_str());
+        return 0;
+    } catch (const HostError& error) {
+        std::fprintf(stderr, "apo-host: %s\n", error.what());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "apo-host: %s\n", error.what());
+    }
+    return 1;
+}

@@ -1,0 +1,21 @@
+// Format negotiation as the audio engine does it: the stream's own format is offered for input
+// and output, and a suggestion is taken when the effect makes one.
+#pragma once
+
+#include <string>
+
+#include "platform/apo.h"
+#include "tools/apo-host/com_ref.h"
+#include "tools/apo-host/stream_format.h"
+
+struct NegotiatedFormats {
+    ComRef<IAudioMediaType> input;
+    ComRef<IAudioMediaType> output;
+    std::string asked;         // the stream's own format
+    std::string agreedInput;   // with the query's result, e.g. "... (S_FALSE: suggested)"
+    std::string agreedOutput;
+};
+
+// HostError when the effect refuses, or suggests what the host cannot convert to: another rate
+// or channel count (the host does not resample), or samples other than 32-bit float.
+NegotiatedFormats NegotiateFormats(IAudioProcessingObject* effect, const StreamFormat& stream);

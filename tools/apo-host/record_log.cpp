@@ -1,0 +1,56 @@
+#include "tools/apo-host/record_log.h"
+
+#include <time.h>
+
+#include <cstring>
+
+#include "tools/spectrum-view/spectrum_key.h"
+
+namespace {
+
+double ThisThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+layer::StoreObserver RecordLog::Observer() {
+    return [this](const PROPERTYKEY& key, const PROPVARIANT& value) { Add(key, value); };
+}
+
+void RecordLog::Add(const PROPERTYKEY& key, const PROPVARIANT& value) {
+    if (!(key.fmtid == PKEY_SpectrumData.fmtid && key.pid == PKEY_SpectrumData.pid)) return;
+    if (value.vt != VT_BLOB || value.blob.cbSize != sizeof(SpectrumRecord) || !value.blob.pBlobData) return;
+    PublishedRecord published{};
+    std::memcpy(&published.record, value.blob.pBlobData, sizeof(SpectrumRecord));
+    published.frame = position_.load(std::memory_order_relaxed);
+    published.atUnlock = std::this_thread::get_id() == hostThread_;
+    // The analysis thread's whole CPU time so far: its waits cost nothing, so this is its passes.
+    double cpu = published.atUnlock ? 0 : ThisThreadCpuSeconds();
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!published.atUnlock) analysisCpuSeconds_ = cpu;
+    records_.push_back(published);
+}
+
+size_t RecordLog::Count() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return records_.size();
+}
+
+std::vector<PublishedRecord> RecordLog::Records() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return records_;
+}
+
+std::optional<SpectrumRecord> RecordLog::Latest() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (records_.empty()) return std::nullopt;
+    return records_.back().record;
+}
+
+double RecordLog::AnalysisCpuSeconds() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return analysisCpuSeconds_;
+}

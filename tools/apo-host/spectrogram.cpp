@@ -1,0 +1,103 @@
+#include "tools/apo-host/spectrogram.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "tools/apo-host/digit_font.h"
+
+namespace {
+
+constexpr int kMargin = 8;
+constexpr int kRowPixels = 3;
+constexpr int kPanelGap = 6;
+constexpr int kTickLength = 4;
+constexpr int kTextScale = 2;
+constexpr int kWidestPlot = 960;
+constexpr int kNarrowestPlot = 64;
+constexpr int kTickSpacing = 48;
+constexpr int kTopLevel = 135;
+constexpr int kBands = int(sizeof(SpectrumRecord::nBandLevels) / sizeof(INT32));
+constexpr int kBins = int(sizeof(SpectrumRecord::nBinLevels) / sizeof(INT32));
+constexpr Rgb kBackground{24, 24, 24};
+constexpr Rgb kInk{200, 200, 200};
+
+struct Stop {
+    int level;
+    Rgb colour;
+};
+constexpr Stop kStops[] = {
+    {0, {0, 0, 0}}, {34, {40, 0, 110}}, {68, {200, 0, 60}}, {101, {255, 150, 0}}, {kTopLevel, {255, 255, 210}},
+};
+
+uint8_t Blend(uint8_t a, uint8_t b, int at, int span) { return uint8_t(a + (int(b) - int(a)) * at / span); }
+
+// Rows of levels, the first entry at the bottom.
+template <size_t N>
+void DrawPanel(Image& image, int left, int top, int columnWidth, size_t column, const INT32 (&levels)[N]) {
+    for (size_t row = 0; row < N; ++row) {
+        int y = top + int(N - 1 - row) * kRowPixels;
+        image.Fill(left + int(column) * columnWidth, y, columnWidth, kRowPixels, LevelColour(levels[row]));
+    }
+}
+
+// The smallest step between labelled ticks that keeps the labels apart.
+double TickStep(double seconds, int plotWidth) {
+    for (double step : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 20.0, 30.0, 60.0, 120.0, 300.0, 600.0, 1800.0, 3600.0})
+        if (seconds <= 0 || step / seconds * plotWidth >= kTickSpacing) return step;
+    return 7200.0;
+}
+
+std::string SecondsLabel(double seconds, double step) {
+    char text[32];
+    std::snprintf(text, sizeof(text), step < 1.0 ? "%.1fs" : "%.0fs", seconds);
+    return text;
+}
+
+}  // namespace
+
+Rgb LevelColour(int level) {
+    level = std::clamp(level, 0, kTopLevel);
+    for (size_t i = 1; i < std::size(kStops); ++i) {
+        const Stop& low = kStops[i - 1];
+        const Stop& high = kStops[i];
+        if (level <= high.level) {
+            int at = level - low.level, span = high.level - low.level;
+            return Rgb{Blend(low.colour.r, high.colour.r, at, span), Blend(low.colour.g, high.colour.g, at, span),
+                       Blend(low.colour.b, high.colour.b, at, span)};
+        }
+    }
+    return kStops[std::size(kStops) - 1].colour;
+}
+
+Image RenderSpectrogram(const std::vector<PublishedRecord>& spectra, UINT32 rate) {
+    const size_t count = spectra.size();
+    const int columnWidth = count ? std::clamp(kWidestPlot / int(std::min<size_t>(count, kWidestPlot)), 1, 16) : 1;
+    const int plotWidth = std::max(int(count) * columnWidth, kNarrowestPlot);
+    const int bandsTop = kMargin;
+    const int binsTop = bandsTop + kBands * kRowPixels + kPanelGap;
+    const int axisY = binsTop + kBins * kRowPixels + 2;
+    const int labelY = axisY + kTickLength + 3;
+    Image image(plotWidth + 2 * kMargin, labelY + kGlyphHeight * kTextScale + kMargin, kBackground);
+
+    for (size_t i = 0; i < count; ++i) {
+        DrawPanel(image, kMargin, bandsTop, columnWidth, i, spectra[i].record.nBandLevels);
+        DrawPanel(image, kMargin, binsTop, columnWidth, i, spectra[i].record.nBinLevels);
+    }
+
+    // The plot runs from 0 to the last record's time; each column ends at its record's time.
+    image.Fill(kMargin, axisY, plotWidth, 1, kInk);
+    double seconds = count ? double(spectra.back().frame) / rate : 0.0;
+    double step = TickStep(seconds, plotWidth);
+    for (int k = 0; k * step <= seconds + 1e-9; ++k) {
+        double at = k * step;
+        int x = kMargin + (seconds > 0 ? int(at / seconds * (count * columnWidth)) : 0);
+        x = std::min(x, kMargin + plotWidth - 1);
+        image.Fill(x, axisY, 1, kTickLength, kInk);
+        std::string label = SecondsLabel(at, step);
+        int width = TextWidth(label, kTextScale);
+        int left = std::clamp(x - width / 2, 0, image.width - width);
+        DrawText(image, left, labelY, label, kTextScale, kInk);
+    }
+    return image;
+}

@@ -1,0 +1,43 @@
+#include "tools/apo-host/stand_in_endpoint.h"
+
+#include "platform/shared_store_controls.h"
+#include "tools/apo-host/host_error.h"
+#include "tools/spectrum-view/endpoint_id.h"
+#include "tools/spectrum-view/hresult_text.h"
+
+StandInEndpoint::StandInEndpoint(const std::string& guid, const std::string& publishFolder, RecordLog& log)
+    : deviceId_(EndpointDeviceId(guid)) {
+    layer::AddDevice(deviceId_.c_str(), true);
+    deviceStore_ = ComRef<IPropertyStore>(layer::DeviceStore(deviceId_.c_str()));
+    if (!deviceStore_) throw HostError("the stand-in endpoint " + guid + " has no property store");
+    if (publishFolder.empty()) {
+        layer::ObserveStore(deviceStore_.get(), log.Observer());
+    } else {
+        HRESULT hr = layer::PublishDeviceStore(deviceId_.c_str(), publishFolder, log.Observer());
+        if (FAILED(hr))
+            throw HostError("cannot publish the endpoint store in " + publishFolder + ": " + HresultText(hr));
+    }
+
+    systemEffectsStore_ = ComRef<IPropertyStore>(layer::CreateMemoryStore());
+    std::u16string text = AsciiToUtf16(guid);
+    PROPVARIANT value{};
+    value.vt = VT_LPWSTR;
+    value.pwszVal = text.data();
+    HRESULT hr = systemEffectsStore_->SetValue(PKEY_AudioEndpoint_GUID, value);
+    if (FAILED(hr)) throw HostError("the system-effects store refused the endpoint GUID: " + HresultText(hr));
+}
+
+StandInEndpoint::~StandInEndpoint() {
+    layer::ObserveStore(deviceStore_.get(), nullptr);
+    deviceStore_.Reset();
+    layer::RemoveDevice(deviceId_.c_str());
+}
+
+APOInitSystemEffects StandInEndpoint::InitRecord(REFCLSID effect) const {
+    APOInitSystemEffects record{};
+    record.APOInit.cbSize = sizeof(APOInitSystemEffects);
+    record.APOInit.clsid = effect;
+    record.pAPOEndpointProperties = deviceStore_.get();
+    record.pAPOSystemEffectsProperties = systemEffectsStore_.get();
+    return record;
+}

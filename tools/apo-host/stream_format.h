@@ -1,0 +1,26 @@
+// The samples of a stream as the host knows them, and the platform's records that describe them.
+#pragma once
+
+#include <string>
+
+#include "platform/apo.h"
+
+struct StreamFormat {
+    UINT32 channels;
+    UINT32 rate;
+    WORD bitsPerSample;  // 8, 16, 24 or 32 for PCM; 32 or 64 for float
+    bool isFloat;
+};
+
+// 32-bit float, the only samples the effect takes.
+StreamFormat FloatFormat(UINT32 channels, UINT32 rate);
+
+// Plain WAVEFORMATEX for one or two channels of 8 or 16-bit PCM or of float, as the platform
+// writes them; WAVEFORMATEXTENSIBLE otherwise. HostError when a field cannot hold the value.
+WAVEFORMATEXTENSIBLE ToWaveFormat(const StreamFormat& format);
+
+// "48000 Hz, 2 ch, 32-bit float"
+std::string DescribeFormat(const UNCOMPRESSEDAUDIOFORMAT& format);
+
+// True when the format is `channels` channels of 32-bit float at `rate` frames per second.
+bool IsFloatStream(const UNCOMPRESSEDAUDIOFORMAT& format, UINT32 channels, UINT32 rate);

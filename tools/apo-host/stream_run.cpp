@@ -1,0 +1,110 @@
+#include "tools/apo-host/stream_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "platform/controls.h"
+#include "tools/apo-host/host_error.h"
+#include "tools/apo-host/pass_schedule.h"
+#include "tools/spectrum-view/hresult_text.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr DWORD kAnalysisPeriodMs = 200;
+// Real time the host gives the analysis thread: to start, and to finish a pass.
+constexpr DWORD kThreadStartMs = 2000;
+constexpr DWORD kPassMs = 10000;
+
+template <typename T>
+ComRef<T> Query(IUnknown* object, REFIID iid, const char* name) {
+    ComRef<T> result;
+    HRESULT hr = object->QueryInterface(iid, reinterpret_cast<void**>(result.Out()));
+    if (FAILED(hr)) throw HostError(std::string("the effect lacks ") + name + ": " + HresultText(hr));
+    return result;
+}
+
+// Unlocks on every way out, so that a failure mid-stream still stops the analysis thread.
+class LockedStream {
+public:
+    LockedStream(IAudioProcessingObjectConfiguration* config, APO_CONNECTION_DESCRIPTOR* in,
+                 APO_CONNECTION_DESCRIPTOR* out)
+        : config_(config) {
+        HRESULT hr = config_->LockForProcess(1, &in, 1, &out);
+        if (FAILED(hr)) throw HostError("the effect refuses to lock the stream: " + HresultText(hr));
+    }
+    ~LockedStream() {
+        if (config_) config_->UnlockForProcess();
+    }
+    void Unlock() {
+        HRESULT hr = std::exchange(config_, nullptr)->UnlockForProcess();
+        if (FAILED(hr)) throw HostError("the effect refuses to unlock the stream: " + HresultText(hr));
+    }
+
+private:
+    IAudioProcessingObjectConfiguration* config_;
+};
+
+}  // namespace
+
+double LoadPercent(const StreamStats& stats, double analysisCpuSeconds, UINT32 rate) {
+    double audio = double(stats.frames) / rate;
+    return audio > 0 ? (stats.apoProcessSeconds + analysisCpuSeconds) / audio * 100.0 : 0.0;
+}
+
+StreamStats RunStream(IAudioProcessingObject* effect, const NegotiatedFormats& formats, AudioSource& source,
+                      AudioSink* sink, UINT32 bufferFrames, Pace pace, RecordLog& log,
+                      const std::function<void(const StreamStats&)>& onBuffer) {
+    auto rt = Query<IAudioProcessingObjectRT>(effect, IID_IAudioProcessingObjectRT, "IAudioProcessingObjectRT");
+    auto config = Query<IAudioProcessingObjectConfiguration>(effect, IID_IAudioProcessingObjectConfiguration,
+                                                            "IAudioProcessingObjectConfiguration");
+    const UINT32 rate = source.Format().rate;
+    const size_t samplesPerBuffer = size_t(bufferFrames) * source.Format().channels;
+    std::vector<float> in(samplesPerBuffer), out(samplesPerBuffer);
+    APO_CONNECTION_DESCRIPTOR inDescriptor{APO_CONNECTION_BUFFER_TYPE_ALLOCATED, UINT_PTR(in.data()), bufferFrames,
+                                           formats.input.get(), APO_CONNECTION_DESCRIPTOR_SIGNATURE};
+    APO_CONNECTION_DESCRIPTOR outDescriptor{APO_CONNECTION_BUFFER_TYPE_ALLOCATED, UINT_PTR(out.data()),
+                                            bufferFrames, formats.output.get(), APO_CONNECTION_DESCRIPTOR_SIGNATURE};
+
+    StreamStats stats;
+    LockedStream locked(config.get(), &inDescriptor, &outDescriptor);
+    if (pace == Pace::Offline) stats.analysisThread = layer::AwaitTimedWaiters(1, kThreadStartMs);
+    PassSchedule schedule(rate);
+    const Clock::time_point start = Clock::now();
+    while (size_t frames = source.Read(in.data(), bufferFrames)) {
+        APO_CONNECTION_PROPERTY inBuffer{UINT_PTR(in.data()), UINT32(frames), BUFFER_VALID,
+                                         APO_CONNECTION_DESCRIPTOR_SIGNATURE};
+        APO_CONNECTION_PROPERTY outBuffer{UINT_PTR(out.data()), 0, BUFFER_INVALID, APO_CONNECTION_DESCRIPTOR_SIGNATURE};
+        APO_CONNECTION_PROPERTY* inputs[] = {&inBuffer};
+        APO_CONNECTION_PROPERTY* outputs[] = {&outBuffer};
+        const Clock::time_point before = Clock::now();
+        rt->APOProcess(1, inputs, 1, outputs);
+        stats.apoProcessSeconds += std::chrono::duration<double>(Clock::now() - before).count();
+
+        const size_t samples = frames * source.Format().channels;
+        if (outBuffer.u32BufferFlags != BUFFER_VALID) std::fill_n(out.begin(), samples, 0.0f);
+        for (size_t i = 0; i < samples; ++i) stats.peak = std::max(stats.peak, std::fabs(out[i]));
+        if (sink) sink->Write(out.data(), frames);
+
+        stats.frames += frames;
+        stats.buffers += 1;
+        log.SetPosition(stats.frames);
+        if (pace == Pace::Offline && stats.analysisThread && schedule.PassAfter(stats.frames)) {
+            layer::AdvanceClock(kAnalysisPeriodMs);
+            if (!layer::AwaitTimedWaiters(1, kPassMs)) throw HostError("the analysis thread did not finish its pass");
+            stats.passes += 1;
+        }
+        if (pace == Pace::Realtime)
+            std::this_thread::sleep_until(
+                start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(stats.frames) / rate)));
+        stats.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (onBuffer) onBuffer(stats);
+    }
+    locked.Unlock();
+    stats.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return stats;
+}

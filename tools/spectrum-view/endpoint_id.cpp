@@ -1,0 +1,19 @@
+#include "tools/spectrum-view/endpoint_id.h"
+
+#include <cctype>
+
+std::optional<std::string> NormalizeEndpointGuid(const std::string& text) {
+    std::string body = text;
+    if (body.size() == 38 && body.front() == '{' && body.back() == '}') body = body.substr(1, 36);
+    if (body.size() != 36) return std::nullopt;
+    for (size_t i = 0; i < body.size(); ++i) {
+        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? body[i] != '-' : !std::isxdigit(static_cast<unsigned char>(body[i]))) return std::nullopt;
+        body[i] = char(std::toupper(static_cast<unsigned char>(body[i])));
+    }
+    return "{" + body + "}";
+}
+
+std::u16string EndpointDeviceId(const std::string& guid) { return AsciiToUtf16("{0.0.1.00000000}." + guid); }
+
+std::u16string AsciiToUtf16(const std::string& text) { return std::u16string(text.begin(), text.end()); }

@@ -1,0 +1,14 @@
+// Endpoint GUIDs as the user types them, and the device ID the effect looks the endpoint up by.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The GUID in its braced upper-case form, braces optional on input; nothing for other text.
+std::optional<std::string> NormalizeEndpointGuid(const std::string& text);
+
+// "{0.0.1.00000000}." followed by the (normalized) GUID text.
+std::u16string EndpointDeviceId(const std::string& guid);
+
+// ASCII text as UTF-16 code units.
+std::u16string AsciiToUtf16(const std::string& text);

@@ -1,0 +1,141 @@
+// spectrum-view: the user-interface side. Reads the spectrum record that a host publishes on an
+// endpoint's property store, from another process, and shows it.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/shared_store_controls.h"
+#include "tools/spectrum-view/endpoint_id.h"
+#include "tools/spectrum-view/hresult_text.h"
+#include "tools/spectrum-view/record_text.h"
+#include "tools/spectrum-view/spectrum_bars.h"
+#include "tools/spectrum-view/spectrum_key.h"
+#include "tools/spectrum-view/terminal_frame.h"
+
+namespace {
+
+constexpr int kBarRows = 16;
+constexpr long kPollMs = 100;
+
+volatile std::sig_atomic_t stopRequested = 0;
+void RequestStop(int) { stopRequested = 1; }
+
+enum class Seen { Nothing, Live, Zero, Unreadable };
+
+struct Reading {
+    Seen seen = Seen::Nothing;
+    SpectrumRecord record{};
+    HRESULT hr = S_OK;
+
+    bool operator==(const Reading& other) const {
+        return seen == other.seen && hr == other.hr && std::memcmp(&record, &other.record, sizeof(record)) == 0;
+    }
+};
+
+Reading Read(IPropertyStore* store) {
+    Reading reading;
+    PROPVARIANT value{};
+    reading.hr = store->GetValue(PKEY_SpectrumData, &value);
+    if (FAILED(reading.hr)) {
+        reading.seen = Seen::Unreadable;
+    } else if (value.vt == VT_BLOB && value.blob.cbSize == sizeof(SpectrumRecord)) {
+        std::memcpy(&reading.record, value.blob.pBlobData, sizeof(SpectrumRecord));
+        reading.seen = IsZeroRecord(reading.record) ? Seen::Zero : Seen::Live;
+    }
+    PropVariantClear(&value);
+    return reading;
+}
+
+// One line for scripts: a status word, then the record's integers.
+std::string PlainLine(const Reading& reading) {
+    switch (reading.seen) {
+    case Seen::Nothing:
+        return "none";
+    case Seen::Unreadable:
+        return "unreadable " + HresultText(reading.hr);
+    case Seen::Zero:
+        return "zero " + RecordLine(reading.record);
+    case Seen::Live:
+        break;
+    }
+    return "live " + RecordLine(reading.record);
+}
+
+std::vector<std::string> Screen(const std::string& endpoint, const Reading& reading) {
+    std::vector<std::string> lines{"spectrum-view  endpoint " + endpoint};
+    switch (reading.seen) {
+    case Seen::Nothing:
+        lines.push_back("nothing published on this endpoint yet");
+        break;
+    case Seen::Unreadable:
+        lines.push_back("the published store cannot be read: " + HresultText(reading.hr));
+        break;
+    case Seen::Zero:
+        lines.push_back("the published record is all zero: the stream stopped, or fell silent");
+        break;
+    case Seen::Live:
+        lines.push_back("live");
+        break;
+    }
+    for (std::string& line : RenderBars(reading.record, kBarRows)) lines.push_back(std::move(line));
+    return lines;
+}
+
+void SleepPoll() {
+    timespec pause{0, kPollMs * 1000000L};
+    nanosleep(&pause, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Shows the live spectrum that apo-host publishes on an endpoint, from another process."};
+    std::string endpoint;
+    app.add_option("ENDPOINT", endpoint, "endpoint GUID, as given to apo-host --endpoint")->required();
+    std::string folder = layer::DefaultPublishFolder();
+    app.add_option("--store-folder", folder, "folder of the published endpoint stores")->capture_default_str();
+    bool once = false;
+    app.add_flag("--once", once, "print the current record as one line and exit");
+    CLI11_PARSE(app, argc, argv);
+
+    std::optional<std::string> guid = NormalizeEndpointGuid(endpoint);
+    if (!guid) {
+        std::fprintf(stderr, "spectrum-view: %s is not an endpoint GUID\n", endpoint.c_str());
+        return 2;
+    }
+    std::u16string deviceId = EndpointDeviceId(*guid);
+    IPropertyStore* store = nullptr;
+    HRESULT hr = layer::OpenPublishedStore(deviceId.c_str(), folder, &store);
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "spectrum-view: cannot open the store of %s in %s: %s\n", guid->c_str(),
+                     folder.c_str(), HresultText(hr).c_str());
+        return 1;
+    }
+
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    bool terminal = !once && StdoutIsTerminal();
+    TerminalFrame frame(stdout);
+    Reading shown;
+    bool first = true;
+    while (!stopRequested) {
+        Reading reading = Read(store);
+        if (first || reading != shown) {
+            if (terminal) {
+                frame.Draw(Screen(*guid, reading));
+            } else {
+                std::printf("%s\n", PlainLine(reading).c_str());
+                std::fflush(stdout);
+            }
+            shown = reading;
+            first = false;
+        }
+        if (once) break;
+        SleepPoll();
+    }
+    store->Release();
+    return shown.seen == Seen::Unreadable ? 1 : 0;
+}

@@ -1,0 +1,12 @@
+// Spectrum records as text and as facts a viewer shows.
+#pragma once
+
+#include <string>
+
+#include "analysis/analysis_block.h"
+
+// The 118 integers of the record, space-separated, in field order.
+std::string RecordLine(const SpectrumRecord& record);
+
+// The record published at unlock, or by a silent stream: every byte zero.
+bool IsZeroRecord(const SpectrumRecord& record);

@@ -1,0 +1,11 @@
+// The 74 band levels of a record as vertical bars of text, with the two header values.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_block.h"
+
+// Lines of UTF-8 text: the header values, `height` rows of bars (levels 0 to 135, in eighths of
+// a row), and a base line.
+std::vector<std::string> RenderBars(const SpectrumRecord& record, int height);
