@@ -1,8 +1,16 @@
 // Per-thread values of the platform: thread ID, last error and locale.
 #include <atomic>
+#include <vector>
 
 #include "platform/linux/counters.h"
 #include "platform/linux/thread_state.h"
+#include "platform/locale_controls.h"
+
+namespace {
+
+thread_local std::vector<LCID> localeCalls;
+
+}  // namespace
 
 namespace platform_linux {
 
@@ -48,5 +56,12 @@ LCID GetThreadLocale() {
 BOOL SetThreadLocale(LCID locale) {
     CountSystemCall();
     ThisThread().locale = locale;
+    localeCalls.push_back(locale);
     return TRUE;
+}
+
+std::vector<LCID> layer::TakeThreadLocaleCalls() {
+    std::vector<LCID> calls;
+    calls.swap(localeCalls);
+    return calls;
 }
