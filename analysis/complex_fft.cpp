@@ -1,5 +1,7 @@
 #include "analysis/complex_fft.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <utility>
 
@@ -24,8 +26,23 @@ void BitReverse(float* data, unsigned n2) {
     }
 }
 
-// Decimation-in-time butterflies; each stage advances its twiddle factor by a recurrence that
-// starts from two sines, so no per-butterfly trigonometry.
+// One butterfly on the complex values at di and dj, both lanes of a complex value at once:
+//   tempr = float(double(wr) * d(j) - double(wi) * d(j+1))
+//   tempi = float(double(wr) * d(j+1) + double(wi) * d(j))
+//   d(j) = d(i) - temp, d(i) = d(i) + temp
+// The real lane adds (-wi)·d(j+1), which is bit for bit the same as subtracting wi·d(j+1): the
+// product is exact in double, and x - y is x + (-y). The float sums equal double sums rounded.
+inline void Butterfly(float* di, float* dj, __m128d wrwr, __m128d minusWiWi) {
+    const __m128d xj = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dj))));
+    const __m128d xjSwapped = _mm_shuffle_pd(xj, xj, 1);
+    const __m128 temp = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(xj, wrwr), _mm_mul_pd(xjSwapped, minusWiWi)));
+    const __m128 xi = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(di)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dj), _mm_castps_si128(_mm_sub_ps(xi, temp)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(di), _mm_castps_si128(_mm_add_ps(xi, temp)));
+}
+
+// Decimation-in-time stages; each advances its twiddle factor by a recurrence that starts from
+// two sines, so there is no per-butterfly trigonometry.
 void Butterflies(float* data, unsigned n2, int sign) {
     for (unsigned mmax = 2; n2 > mmax; mmax *= 2) {
         const unsigned istep = 2 * mmax;
@@ -36,15 +53,9 @@ void Butterflies(float* data, unsigned n2, int sign) {
         float wr = 1.0f;
         float wi = 0.0f;
         for (unsigned m = 0; m < mmax; m += 2) {
-            for (unsigned i = m; i < n2; i += istep) {
-                const unsigned j = i + mmax;
-                const float tempr = float(double(wr) * data[j] - double(wi) * data[j + 1]);
-                const float tempi = float(double(wr) * data[j + 1] + double(wi) * data[j]);
-                data[j] = float(double(data[i]) - tempr);
-                data[j + 1] = float(double(data[i + 1]) - tempi);
-                data[i] = float(double(data[i]) + tempr);
-                data[i + 1] = float(double(data[i + 1]) + tempi);
-            }
+            const __m128d wrwr = _mm_set1_pd(wr);
+            const __m128d minusWiWi = _mm_set_pd(wi, -double(wi));
+            for (unsigned i = m; i < n2; i += istep) Butterfly(data + i, data + i + mmax, wrwr, minusWiWi);
             wtemp = wr;
             wr = float(double(wr) * wpr - double(wi) * wpi + double(wr));
             wi = float(double(wi) * wpr + double(wtemp) * wpi + double(wi));

@@ -1,0 +1,98 @@
+// A full analysis pass (both sequences, both reductions) and the transform alone, beside FFTW's
+// 2048-point complex single-precision forward transform run twice, as a pass transforms twice.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "analysis/complex_fft.h"
+#include "analysis/hann_window.h"
+#include "analysis/spectrum_record.h"
+#include "bench/analysis/allocation_counter.h"
+
+namespace {
+
+// Program material at the engine's scale: three tones and a noise floor, peaks near ±32768.
+void FillSequence(float* samples, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::normal_distribution<double> noise(0.0, 1500.0);
+    for (int k = 0; k < kSequenceLength; ++k) {
+        const double t = double(k) / kSequenceLength;
+        const double tones = 14000.0 * std::sin(2 * M_PI * 20.4 * t) +
+                             9000.0 * std::sin(2 * M_PI * 99.0 * t + 0.3) +
+                             3000.0 * std::sin(2 * M_PI * 311.7 * t + 1.1);
+        samples[k] = float(tones + noise(generator));
+    }
+}
+
+struct Fixture {
+    AnalyserState state;
+    AnalysisBlock block{};
+    float windowed[2][2 * kSequenceLength];  // both sequences, windowed, as the transform sees them
+
+    Fixture() {
+        BuildHannWindow(state.fHannWindow);
+        FillSequence(block.fBinSamples, 1);
+        FillSequence(block.fBandSamples, 2);
+        const float* sequences[2] = {block.fBinSamples, block.fBandSamples};
+        for (int s = 0; s < 2; ++s)
+            for (int k = 0; k < kSequenceLength; ++k) {
+                windowed[s][2 * k] = float(double(sequences[s][k]) * state.fHannWindow[k]);
+                windowed[s][2 * k + 1] = 0.0f;
+            }
+    }
+};
+
+void BM_AnalysisPass(benchmark::State& st) {
+    auto fixture = std::make_unique<Fixture>();
+    SpectrumRecord record;
+    const long before = AllocationCount();
+    for (auto _ : st) {
+        ComputeSpectrumRecord(fixture->state, fixture->block, record);
+        benchmark::DoNotOptimize(record);
+        benchmark::ClobberMemory();
+    }
+    const long allocations = AllocationCount() - before;
+    st.counters["allocations"] = double(allocations);
+    if (allocations != 0) st.SkipWithError("the analysis pass allocated");
+}
+BENCHMARK(BM_AnalysisPass)->Unit(benchmark::kMicrosecond);
+
+void BM_ComplexFftTwice(benchmark::State& st) {
+    auto fixture = std::make_unique<Fixture>();
+    float* data = fixture->state.fFftData;
+    for (auto _ : st) {
+        for (const auto& input : fixture->windowed) {
+            std::memcpy(data, input, sizeof input);
+            ComplexFft(data, kSequenceLength, +1);
+            benchmark::DoNotOptimize(data);
+            benchmark::ClobberMemory();
+        }
+    }
+}
+BENCHMARK(BM_ComplexFftTwice)->Unit(benchmark::kMicrosecond);
+
+void BM_FftwForwardTwice(benchmark::State& st) {
+    auto fixture = std::make_unique<Fixture>();
+    auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * kSequenceLength));
+    fftwf_plan plan = fftwf_plan_dft_1d(kSequenceLength, data, data, FFTW_FORWARD, FFTW_MEASURE);
+    for (auto _ : st) {
+        for (const auto& input : fixture->windowed) {
+            std::memcpy(data, input, sizeof input);
+            fftwf_execute(plan);
+            benchmark::DoNotOptimize(data);
+            benchmark::ClobberMemory();
+        }
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(data);
+}
+BENCHMARK(BM_FftwForwardTwice)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
