@@ -27,6 +27,21 @@ std::u16string Utf8ToUtf16(const std::string& text) {
     return out;
 }
 
+// Why the loader said no, for the errors a wrong --module gives.
+std::string LoadError(DWORD error) {
+    std::string code = "error " + std::to_string(error);
+    switch (error) {
+    case ERROR_MOD_NOT_FOUND:
+        return "it needs a module that is missing (" + code + ")";
+    case 193:  // ERROR_BAD_EXE_FORMAT
+        return "not a module this platform loads (" + code + ")";
+    case ERROR_DLL_INIT_FAILED:
+        return "its DllMain refused to load (" + code + ")";
+    default:
+        return code;
+    }
+}
+
 }  // namespace
 
 std::string ModuleBesideExecutable() {
@@ -40,7 +55,7 @@ ApoModule::ApoModule(const std::string& path) {
     path_ = std::filesystem::absolute(path, error).string();
     if (!std::filesystem::is_regular_file(path_, error)) throw HostError("module " + path + " does not exist");
     module_ = LoadLibraryW(Utf8ToUtf16(path_).c_str());
-    if (!module_) throw HostError("cannot load module " + path + ": error " + std::to_string(GetLastError()));
+    if (!module_) throw HostError("cannot load module " + path + ": " + LoadError(GetLastError()));
     // Through void(*)(), the type any function pointer may pass through unchanged.
     registerServer_ = reinterpret_cast<EntryPoint>(
         reinterpret_cast<void (*)()>(GetProcAddress(module_, "DllRegisterServer")));

@@ -5,5 +5,5 @@
 
 #include "platform/types.h"
 
-// "0x80040154"
+// "0x80040154 (class not registered)"; the words only for codes the tools commonly meet.
 std::string HresultText(HRESULT hr);
