@@ -37,12 +37,12 @@ TEST_P(ComplexFftSizes, MatchesTheDftForBothSigns) {
         std::vector<float> data = RandomSignal(n, n + 7);
         const std::vector<std::complex<double>> expected = ReferenceDft(data, sign);
         ComplexFft(data.data(), n, sign);
-        // The twiddle recurrence drifts by about one rounding per step, so allow a few
-        // roundings per stage on the scale of the largest bin.
-        const double tolerance = 1e-6 * std::log2(double(n)) * std::sqrt(double(n)) * 4.0;
+        // A few single-precision roundings per stage, on the scale of a bin of random input.
+        const double tolerance = 5e-7 * std::log2(double(n)) * std::sqrt(double(n));
         for (unsigned k = 0; k < n; ++k) {
-            EXPECT_NEAR(data[2 * k], expected[k].real(), tolerance) << "n " << n << " sign " << sign << " bin " << k;
-            EXPECT_NEAR(data[2 * k + 1], expected[k].imag(), tolerance) << "n " << n << " sign " << sign << " bin " << k;
+            SCOPED_TRACE(testing::Message() << "n " << n << " sign " << sign << " bin " << k);
+            EXPECT_NEAR(data[2 * k], expected[k].real(), tolerance);
+            EXPECT_NEAR(data[2 * k + 1], expected[k].imag(), tolerance);
         }
     }
 }
@@ -53,11 +53,13 @@ TEST_P(ComplexFftSizes, InverseRestoresTheInputScaledByN) {
     std::vector<float> data = input;
     ComplexFft(data.data(), n, +1);
     ComplexFft(data.data(), n, -1);
-    const double tolerance = 1e-6 * std::log2(double(n)) * n * 2.0;
-    for (unsigned p = 0; p < 2 * n; ++p) EXPECT_NEAR(data[p], n * double(input[p]), tolerance) << "n " << n << " at " << p;
+    const double tolerance = 5e-7 * std::log2(double(n)) * n;
+    for (unsigned p = 0; p < 2 * n; ++p)
+        EXPECT_NEAR(data[p], n * double(input[p]), tolerance) << "n " << n << " at " << p;
 }
 
-INSTANTIATE_TEST_SUITE_P(PowersOfTwo, ComplexFftSizes, testing::Values(2u, 4u, 8u, 16u, 128u, 512u, 2048u));
+INSTANTIATE_TEST_SUITE_P(PowersOfTwo, ComplexFftSizes,
+                         testing::Values(2u, 4u, 8u, 16u, 128u, 512u, 2048u));
 
 TEST(ComplexFft, TwoPointTransformIsExact) {
     float data[] = {3.0f, -1.0f, 0.5f, 2.0f};

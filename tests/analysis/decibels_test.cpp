@@ -51,17 +51,16 @@ TEST(MagnitudesToDb, ClampsScaledMagnitudesToTheAnalyserRange) {
 }
 
 TEST(MagnitudesToDb, NaNPassesTheClamps) {
-    for (float nan_part : {0.0f, 1.0f}) {
-        float data[2 * kSequenceLength] = {};
-        float out[kBinCount];
-        data[2 * 5 + int(nan_part)] = kNaN;
-        data[2 * 6] = kInf;
-        data[2 * 6 + 1] = kNaN;
-        MagnitudesToDb(data, out);
-        EXPECT_TRUE(std::isnan(out[5]));
-        EXPECT_TRUE(std::isnan(out[6]));
-        EXPECT_EQ(out[4], 0.0f);
-    }
+    float data[2 * kSequenceLength] = {};
+    data[2 * 5] = kNaN;      // real part
+    data[2 * 6 + 1] = kNaN;  // imaginary part
+    data[2 * 7] = kInf;      // beside a NaN the infinity does not win
+    data[2 * 7 + 1] = kNaN;
+    float out[kBinCount];
+    MagnitudesToDb(data, out);
+    for (int k : {5, 6, 7}) EXPECT_TRUE(std::isnan(out[k])) << k;
+    EXPECT_EQ(out[4], 0.0f);
+    EXPECT_EQ(out[8], 0.0f);
 }
 
 TEST(MagnitudesToDb, ReadsOnlyTheLowerHalfOfTheBins) {

@@ -90,7 +90,8 @@ std::vector<AnalysisBlock> TwoBlocks() {
 }
 
 std::string BlockBytes(const std::vector<AnalysisBlock>& blocks) {
-    return std::string(reinterpret_cast<const char*>(blocks.data()), blocks.size() * sizeof(AnalysisBlock));
+    return std::string(reinterpret_cast<const char*>(blocks.data()),
+                       blocks.size() * sizeof(AnalysisBlock));
 }
 
 std::vector<SpectrumRecord> ExpectedRecords(const std::vector<AnalysisBlock>& blocks) {
@@ -101,7 +102,8 @@ std::vector<SpectrumRecord> ExpectedRecords(const std::vector<AnalysisBlock>& bl
 }
 
 std::string RecordBytes(const std::vector<SpectrumRecord>& records) {
-    return std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(SpectrumRecord));
+    return std::string(reinterpret_cast<const char*>(records.data()),
+                       records.size() * sizeof(SpectrumRecord));
 }
 
 TEST_F(ReplayToolTest, WritesOneRecordPerBlockFromAFileOrStandardInput) {
