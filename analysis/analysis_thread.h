@@ -1,0 +1,48 @@
+// The analysis thread: every 200 ms it pulls the engine's latest analysis block, turns it into a
+// spectrum record and publishes the record on the endpoint's property store.
+#pragma once
+
+#include "analysis/analysis_block.h"
+#include "platform/com.h"
+#include "platform/sync.h"
+
+struct AnalyserState;
+
+// The property that carries SpectrumRecord as a VT_BLOB.
+inline constexpr PROPERTYKEY PKEY_SpectrumData = {
+    {0x5ADDC609, 0x3DA6, 0x4D41, {0xAA, 0xA0, 0x90, 0x3D, 0x73, 0xC5, 0x28, 0x2B}}, 0};
+
+// What the thread needs of the object it analyses for.
+class AnalysisHost {
+public:
+    // Under the engine lock: fills the block when both the endpoint store and the engine exist,
+    // and tells whether it did.
+    virtual bool PullAnalysisBlock(AnalysisBlock* block) = 0;
+    // Where records go. Valid for as long as the thread holds its reference.
+    virtual IPropertyStore* SpectrumStore() = 0;
+    // The window and the smoothed spectra; the thread is their only user while it runs.
+    virtual AnalyserState& Analyser() = 0;
+    // Auto-reset; signalled to end the loop.
+    virtual HANDLE StopEvent() = 0;
+    // Gives back the reference taken for the thread. The host may be gone afterwards.
+    virtual void ReleaseAnalysisReference() = 0;
+
+protected:
+    ~AnalysisHost() = default;
+};
+
+// Milliseconds between the end of one pass and the start of the next.
+constexpr DWORD kAnalysisPeriodMs = 200;
+
+// Thread start routine; the parameter is the AnalysisHost. Keeps this code's module loaded until
+// the thread has ended, and exits with 1.
+DWORD WINAPI AnalysisThreadStart(LPVOID parameter);
+// Waits, passes while the waits time out, then gives back the thread's reference.
+void RunAnalysisLoop(AnalysisHost& host);
+// One pull, computation and publication; nothing is published when no block was taken.
+void RunAnalysisPass(AnalysisHost& host);
+
+// Sets the record on the store under PKEY_SpectrumData. The variant does not own the record.
+void PublishSpectrumRecord(IPropertyStore* store, const SpectrumRecord& record);
+// The 472 zero bytes that the unlock leaves behind.
+void PublishZeroRecord(IPropertyStore* store);
