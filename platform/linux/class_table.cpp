@@ -58,8 +58,10 @@ IClassFactory* FindClassObject(REFCLSID clsid) {
             }
         }
     }
-    if (clsid == CLSID_MMDeviceEnumerator) return DeviceEnumeratorFactory();
-    return nullptr;
+    if (clsid != CLSID_MMDeviceEnumerator) return nullptr;
+    IClassFactory* enumeratorClass = DeviceEnumeratorFactory();
+    enumeratorClass->AddRef();
+    return enumeratorClass;
 }
 
 HRESULT CreateFailureFor(REFCLSID clsid) {
