@@ -1,0 +1,114 @@
+#include <cstring>
+
+#include "analysis/hann_window.h"
+#include "effect/crovuvivaza.h"
+
+namespace {
+
+constexpr CLSID CLSID_InnerApo = {0x7DB4E5AD, 0xB7FA, 0x43D1, {0xB1, 0x37, 0xC7, 0xDA, 0x22, 0x68, 0x2C, 0xD3}};
+
+// The record's size on this build: what Initialize demands and what it passes on.
+constexpr UINT32 kInitRecordSize = sizeof(APOInitSystemEffects);
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(kInitRecordSize == 36);
+#endif
+
+// "{0.0.1.00000000}." followed by the endpoint GUID text. False, with the id left empty, when the
+// value is not a string or the whole id would not fit with its terminator.
+bool BuildEndpointId(WCHAR (&id)[160], const PROPVARIANT& guid) {
+    static constexpr WCHAR kPrefix[] = WSTR("{0.0.1.00000000}.");
+    constexpr size_t kPrefixLength = sizeof(kPrefix) / sizeof(WCHAR) - 1;
+    if (guid.vt != VT_LPWSTR || guid.pwszVal == nullptr) return false;
+    size_t guidLength = 0;
+    while (guid.pwszVal[guidLength] != 0) {
+        if (kPrefixLength + ++guidLength >= 160) return false;
+    }
+    std::memcpy(id, kPrefix, kPrefixLength * sizeof(WCHAR));
+    std::memcpy(id + kPrefixLength, guid.pwszVal, guidLength * sizeof(WCHAR));
+    id[kPrefixLength + guidLength] = 0;
+    return true;
+}
+
+// The export as the engine's factory. Through void(*)() because the two signatures differ.
+PFN_CreateKVProc FindCreateKVProc(HMODULE hModule) {
+    return reinterpret_cast<PFN_CreateKVProc>(reinterpret_cast<void (*)()>(GetProcAddress(hModule, "CreateKVProc")));
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE CROVUVIVAZA::Initialize(UINT32 cbDataSize, BYTE* pbyData) {
+    // 1. Arguments; nothing changes on these paths.
+    if (pbyData == nullptr) return E_INVALIDARG;
+    if (cbDataSize == 0) return E_POINTER;
+    if (cbDataSize != kInitRecordSize) return E_INVALIDARG;
+    APOInitSystemEffects record;
+    std::memcpy(&record, pbyData, sizeof(record));
+
+    // 2. The system-effects store.
+    if (record.pAPOSystemEffectsProperties != nullptr) record.pAPOSystemEffectsProperties->AddRef();
+    if (pSystemEffectsStore != nullptr) pSystemEffectsStore->Release();
+    pSystemEffectsStore = record.pAPOSystemEffectsProperties;
+
+    // 3. The endpoint GUID; without a store it stays absent.
+    PROPVARIANT guid;
+    std::memset(&guid, 0, sizeof(guid));
+    if (pSystemEffectsStore != nullptr) pSystemEffectsStore->GetValue(PKEY_AudioEndpoint_GUID, &guid);
+
+    // 4. The device enumerator.
+    const HRESULT hrEnumerator = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL,
+                                                  IID_IMMDeviceEnumerator, reinterpret_cast<void**>(&pDeviceEnumerator));
+
+    // 5. The endpoint ID.
+    const bool bHaveEndpointId = BuildEndpointId(szEndpointId, guid);
+    PropVariantClear(&guid);
+
+    // 6. The endpoint device's store, read-write, for the spectrum.
+    if (bHaveEndpointId && pDeviceEnumerator != nullptr) {
+        IMMDevice* pDevice = nullptr;
+        if (SUCCEEDED(pDeviceEnumerator->GetDevice(szEndpointId, &pDevice)) && pDevice != nullptr) {
+            IPropertyStore* pStore = nullptr;
+            pDevice->OpenPropertyStore(STGM_READWRITE, &pStore);
+            pEndpointStore = pStore;
+            pDevice->Release();
+        }
+    }
+
+    // 7. The engine module and its engine object.
+    hEngineModule = LoadLibraryW(WSTR("DIRIVAVE.DLL"));
+    pfnCreateKVProc = hEngineModule != nullptr ? FindCreateKVProc(hEngineModule) : nullptr;
+    if (pfnCreateKVProc != nullptr) pKVProc = pfnCreateKVProc(0);
+
+    // 8. The stop event, only for an engine.
+    if (pKVProc != nullptr) hStopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+
+    // 9. The analysis window, with or without the engine.
+    BuildHannWindow(analyser.fHannWindow);
+
+    // 10. Notifications. Without an enumerator the registration cannot be made.
+    if (pDeviceEnumerator == nullptr) return FAILED(hrEnumerator) ? hrEnumerator : E_POINTER;
+    HRESULT hr = pDeviceEnumerator->RegisterEndpointNotificationCallback(static_cast<IMMNotificationClient*>(this));
+    if (FAILED(hr)) return hr;
+
+    // 11. The inner APO; the effect works without one.
+    if (FAILED(CoCreateInstance(CLSID_InnerApo, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
+                                reinterpret_cast<void**>(&pInnerApo))))
+        return S_OK;
+
+    // 12, 13. Its other two interfaces.
+    hr = pInnerApo->QueryInterface(IID_IAudioProcessingObjectRT, reinterpret_cast<void**>(&pInnerApoRT));
+    if (FAILED(hr)) return hr;
+    hr = pInnerApo->QueryInterface(IID_IAudioProcessingObjectConfiguration, reinterpret_cast<void**>(&pInnerApoConfig));
+    if (FAILED(hr)) return hr;
+
+    // 14. Its own initialization, with the caller's record.
+    hr = pInnerApo->Initialize(kInitRecordSize, pbyData);
+    if (FAILED(hr)) {
+        pInnerApo->Release();
+        pInnerApo = nullptr;
+        pInnerApoRT->Release();
+        pInnerApoRT = nullptr;
+        pInnerApoConfig->Release();
+        pInnerApoConfig = nullptr;
+    }
+    return hr;
+}
