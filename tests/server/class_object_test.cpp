@@ -11,6 +11,7 @@
 #include "server/class_table.h"
 #include "server/effect_instance.h"
 #include "server/module_state.h"
+#include "tests/server/counting_outer.h"
 
 namespace {
 
@@ -39,18 +40,6 @@ HRESULT EmptyClassObjectCreator(InstanceCreator, IUnknown** ppUnknown) {
     *ppUnknown = nullptr;
     return S_OK;
 }
-
-// An outer object that counts what reaches it.
-struct CountingOuter final : IUnknown {
-    int addRefs = 0, releases = 0, queries = 0;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
-        ++queries;
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++addRefs); }
-    ULONG STDMETHODCALLTYPE Release() override { return ULONG(++releases); }
-};
 
 class ClassObjectTest : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "platform/apo.h"
 #include "platform/controls.h"
 #include "platform/registry_controls.h"
+#include "tests/server/counting_outer.h"
 
 namespace {
 
@@ -16,16 +17,6 @@ const char ModulePath[] = VEDUDUZO_PATH;
 
 typedef HRESULT(STDMETHODCALLTYPE* NoArgumentProc)();
 typedef HRESULT(STDMETHODCALLTYPE* GetClassObjectProc)(REFCLSID, REFIID, LPVOID*);
-
-struct CountingOuter final : IUnknown {
-    int addRefs = 0, releases = 0;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++addRefs); }
-    ULONG STDMETHODCALLTYPE Release() override { return ULONG(++releases); }
-};
 
 class ModuleTest : public ::testing::Test {
 protected:
