@@ -13,9 +13,9 @@
 
 int main(int argc, char** argv) {
     CLI::App app{
-        "Reads 16648-byte analysis blocks from FILE, or from standard input, and writes one "
-        "472-byte spectrum record per block to standard output. The smoothing carries from block "
-        "to block."};
+        "Reads 16648-byte analysis blocks from the file, or from standard input when none is "
+        "named, and writes one 472-byte spectrum record per block to standard output. The "
+        "smoothing carries from block to block."};
     // The same options on every build: a path that starts with a slash is no option on Windows.
     app.allow_windows_style_options(false);
     std::string inputPath;
