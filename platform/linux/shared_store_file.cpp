@@ -142,7 +142,11 @@ HRESULT ToPropVariant(const SharedValue& value, PROPVARIANT& out) {
 }
 
 std::vector<BYTE> EncodeSharedValues(const std::vector<SharedValue>& values) {
-    std::vector<BYTE> out(kMagic, kMagic + sizeof(kMagic));
+    size_t size = sizeof(kMagic) + sizeof(UINT32);
+    for (const SharedValue& v : values) size += sizeof(v.key) + 2 * sizeof(WORD) + sizeof(UINT32) + v.data.size();
+    std::vector<BYTE> out;
+    out.reserve(size);
+    for (char c : kMagic) out.push_back(BYTE(c));
     Put(out, UINT32(values.size()));
     for (const SharedValue& v : values) {
         Put(out, v.key);

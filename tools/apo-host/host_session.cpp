@@ -75,9 +75,13 @@ private:
 HostReport RunHost(const HostOptions& options) {
     std::unique_ptr<AudioSource> source =
         options.input.empty() ? MakeSweep(options.rate, options.channels, options.seconds) : OpenAudioFile(options.input);
-    const StreamFormat own = source->Format();
+    return RunHost(options, *source);
+}
+
+HostReport RunHost(const HostOptions& options, AudioSource& source) {
+    const StreamFormat own = source.Format();
     HostReport report;
-    report.input = source->Description();
+    report.input = source.Description();
     report.rate = own.rate;
     report.pace = options.pace;
     report.bufferFrames = options.bufferFrames ? options.bufferFrames : std::max<UINT32>(1, own.rate / 100);
@@ -102,13 +106,13 @@ HostReport RunHost(const HostOptions& options) {
         report.agreedOutput = formats.agreedOutput;
 
         std::optional<LiveView> live;
-        if (options.liveView) live.emplace("apo-host  " + report.input + "  →  " + formats.agreedInput, source->Frames(), own.rate);
+        if (options.liveView) live.emplace("apo-host  " + report.input + "  →  " + formats.agreedInput, source.Frames(), own.rate);
         auto onBuffer = [&](const StreamStats& stats) {
             if (live)
                 live->Show(log.Latest(), stats.frames, LoadPercent(stats, log.AnalysisCpuSeconds(), own.rate),
                            log.Count(), false);
         };
-        report.stats = RunStream(effect.get(), formats, *source, outputs.audio.get(), report.bufferFrames,
+        report.stats = RunStream(effect.get(), formats, source, outputs.audio.get(), report.bufferFrames,
                                  options.pace, log, onBuffer);
         if (live)
             live->Show(log.Latest(), report.stats.frames, LoadPercent(report.stats, log.AnalysisCpuSeconds(), own.rate),

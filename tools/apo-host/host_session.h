@@ -41,3 +41,5 @@ struct HostReport {
 
 // HostError on any failure, after everything begun is undone and no output is left behind.
 HostReport RunHost(const HostOptions& options);
+// The same on a source of the caller's; the options' input, rate, channels and seconds are not read.
+HostReport RunHost(const HostOptions& options, AudioSource& source);

@@ -29,7 +29,10 @@ PendingFile::PendingFile(std::string target) : target_(std::move(target)) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) throw CannotWrite(target_, EISDIR);
     std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-    temp_ = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string hidden = ".";  // appended step by step: g++ 12 at -O3 misreads the one-line form
+    hidden += path.filename().string();
+    hidden += ".XXXXXX";
+    temp_ = (folder / hidden).string();
     fd_ = mkstemp(temp_.data());
     if (fd_ < 0) throw CannotWrite(target_, errno);
     if (fchmod(fd_, NewFileMode()) != 0) {

@@ -33,8 +33,9 @@ public:
         constexpr double kTwoPi = 2.0 * std::numbers::pi;
         for (size_t i = 0; i < count; ++i) {
             double phase = scale_ * (power_ - 1.0);
-            phase -= kTwoPi * std::floor(phase / kTwoPi);
-            float value = float(kAmplitude * std::sin(phase));
+            // Reduced in double, the sine in float: a test signal needs no more, and it is 3x faster.
+            float turn = float(phase - kTwoPi * std::floor(phase * (1.0 / kTwoPi)));
+            float value = float(kAmplitude) * std::sin(turn);
             for (UINT32 c = 0; c < channels_; ++c) *samples++ = value;
             power_ *= growth_;
         }
