@@ -5,8 +5,9 @@
 
 // Everything the two threads share is atomic. The writer publishes how far it may write before
 // it stores a slot (each store a release) and how far it has written after. A reader copies the
-// published frames (each load an acquire) and then checks that the writer has not yet claimed a
-// frame that reuses one of the slots it copied.
+// published frames oldest first (each load an acquire), and after each frame checks that the
+// writer has not yet claimed the frame that reuses its slot: the writer overwrites oldest first
+// too, so the reader only has to stay ahead of it.
 
 static_assert(std::atomic<float>::is_always_lock_free);
 static_assert(std::atomic<uint64_t>::is_always_lock_free);
@@ -72,10 +73,11 @@ bool CFrameHistory::TryRead(AnalysisSnapshot* snapshot) const {
         snapshot->fSamples[missing + UINT32(frame - oldest)] = slot.fMix.load(std::memory_order_acquire);
         peak0 = Larger(peak0, slot.fChannel0.load(std::memory_order_acquire));
         peak1 = Larger(peak1, slot.fChannel1.load(std::memory_order_acquire));
+        if (u64Claimed.load(std::memory_order_acquire) > frame + kCapacity) return false;
     }
     snapshot->fPeak0 = peak0;
     snapshot->fPeak1 = peak1;
-    return u64Claimed.load(std::memory_order_acquire) <= oldest + kCapacity;
+    return true;
 }
 
 void CFrameHistory::Read(AnalysisSnapshot* snapshot) {

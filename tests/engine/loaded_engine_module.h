@@ -1,0 +1,20 @@
+// The engine module as the effect's Initialize gets it: loaded by name, its export found.
+#pragma once
+
+#include "effect/kvproc.h"
+#include "platform/module.h"
+
+struct LoadedEngineModule {
+    HMODULE module = LoadLibraryW(WSTR("DIRIVAVE.DLL"));
+    // Through void(*)(), since FARPROC's type is not the export's.
+    PFN_CreateKVProc create =
+        module ? reinterpret_cast<PFN_CreateKVProc>(reinterpret_cast<void (*)()>(GetProcAddress(module, "CreateKVProc")))
+               : nullptr;
+
+    LoadedEngineModule() = default;
+    LoadedEngineModule(const LoadedEngineModule&) = delete;
+    LoadedEngineModule& operator=(const LoadedEngineModule&) = delete;
+    ~LoadedEngineModule() {
+        if (module) FreeLibrary(module);
+    }
+};
