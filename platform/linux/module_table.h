@@ -26,10 +26,10 @@ struct Module {
     };
     std::vector<Export> exports;  // in-process only
     layer::DllMainProc dllMain = nullptr;
-    void* dl = nullptr;                // dlopen handle, once attached
+    void* dl = nullptr;                  // dlopen handle, once mapped
     struct link_map* linkMap = nullptr;  // the object of a file or pinned module
     int loads = 0;
-    bool attached = false;  // mapped for code and told DLL_PROCESS_ATTACH, not only for data
+    bool attached = false;  // told DLL_PROCESS_ATTACH: loaded for code, not only for data
 };
 
 std::unique_lock<std::recursive_mutex> LockLoader();

@@ -30,24 +30,27 @@ void UnmapFile(Module* module) {
     module->dllMain = nullptr;
 }
 
-// A load for code maps the module and tells it DLL_PROCESS_ATTACH, once; a load for data only
-// counts. A DllMain that answers FALSE is told DLL_PROCESS_DETACH at once and the load fails, as
-// the platform's loader does.
+bool MapFile(Module* module) {
+    module->dl = dlopen(module->path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module->dl) {
+        SetError(kErrorBadExeFormat);
+        return false;
+    }
+    dlinfo(module->dl, RTLD_DI_LINKMAP, &module->linkMap);
+    module->dllMain = reinterpret_cast<layer::DllMainProc>(OwnSymbol(*module, "DllMain"));
+    return true;
+}
+
+// Every load maps a file once; a load for code also tells the module DLL_PROCESS_ATTACH, once,
+// while a load for data (resources) runs no DllMain. A DllMain that answers FALSE is told
+// DLL_PROCESS_DETACH at once and the load fails, as the platform's loader does.
 bool AddLoad(Module* module, bool forCode) {
     if (module->kind == Module::Kind::Pinned) return true;
+    if (module->kind == Module::Kind::File && !module->dl && !MapFile(module)) return false;
     if (forCode && !module->attached) {
-        if (module->kind == Module::Kind::File) {
-            module->dl = dlopen(module->path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!module->dl) {
-                SetError(kErrorBadExeFormat);
-                return false;
-            }
-            dlinfo(module->dl, RTLD_DI_LINKMAP, &module->linkMap);
-            module->dllMain = reinterpret_cast<layer::DllMainProc>(OwnSymbol(*module, "DllMain"));
-        }
         if (module->dllMain && !module->dllMain(HandleOf(module), DLL_PROCESS_ATTACH, nullptr)) {
             module->dllMain(HandleOf(module), DLL_PROCESS_DETACH, nullptr);
-            if (module->kind == Module::Kind::File) UnmapFile(module);
+            if (module->kind == Module::Kind::File && module->loads == 0) UnmapFile(module);
             SetError(ERROR_DLL_INIT_FAILED);
             return false;
         }
@@ -132,7 +135,8 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         if (module->kind == Module::Kind::InProcess) {
             for (const Module::Export& entry : module->exports)
                 if (entry.name == lpProcName) address = entry.address;
-        } else if (module->attached) {
+        } else if (module->dl) {
+            // Mapped for data only, the module still answers: resources are found as an export.
             address = OwnSymbol(*module, lpProcName);
         }
     }

@@ -1,5 +1,6 @@
-// layer::Reset: the layer as a new process finds it. Threads, events and modules loaded from
-// files are real and stay.
+// layer::Reset: the layer as a new process finds it. Threads, events and modules that tests
+// loaded from files are real and stay; the loads COM took for its servers are given back first,
+// while the modules of tests they may name still exist.
 #include "platform/controls.h"
 #include "platform/linux/registry_com.h"
 #include "platform/linux/reset_parts.h"
@@ -7,6 +8,7 @@
 
 void layer::Reset() {
     using namespace platform_linux;
+    ResetRegisteredModules();
     ResetClassTable();
     ResetTaskMemory();
     ResetEventFailures();
@@ -15,6 +17,5 @@ void layer::Reset() {
     ResetDevices();
     ResetClock();
     ResetCounters();
-    ResetRegisteredModules();
     layer::ResetRegistry();
 }

@@ -143,18 +143,38 @@ TEST_F(FileModuleTest, RefusedAttachUnmapsTheModuleAndFailsTheLoad) {
     EXPECT_FALSE(Mapped(path));
 }
 
-// Mapped for its resources only: no code of the module runs and none is exported.
-TEST_F(FileModuleTest, DataFileLoadRunsNoCode) {
+// Mapped for its resources: DllMain runs only once a load for code comes, and the last free
+// detaches and unmaps it.
+TEST_F(FileModuleTest, DataFileLoadRunsNoDllMain) {
     const std::string path = kModules + "/extra/PLATPROBE.DLL";
     HMODULE data = LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(TakeEvents().empty());
-    EXPECT_FALSE(Mapped(path));
-    EXPECT_EQ(GetProcAddress(data, "ProbeCopy"), nullptr);
+    EXPECT_TRUE(Mapped(path));
+    EXPECT_NE(GetProcAddress(data, "ProbeCopy"), nullptr);  // how the layer finds resources
     WCHAR name[4096];
     EXPECT_EQ(GetModuleFileNameW(data, name, 4096), path.size());
+
+    EXPECT_EQ(LoadLibraryW(Wide(path).c_str()), data);
+    EXPECT_EQ(TakeEvents(), (Events{{2, DLL_PROCESS_ATTACH}}));
     EXPECT_TRUE(FreeLibrary(data));
+    EXPECT_TRUE(FreeLibrary(data));
+    EXPECT_EQ(TakeEvents(), (Events{{2, DLL_PROCESS_DETACH}}));
     EXPECT_EQ(layer::ModuleLoadCount(u"PLATPROBE.DLL"), 0);
+    EXPECT_FALSE(Mapped(path));
+}
+
+// A refused attach leaves the loads for data as they were.
+TEST_F(FileModuleTest, RefusedAttachKeepsTheDataLoad) {
+    const std::string path = kModules + "/REFUSE.DLL";
+    HMODULE data = LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(LoadLibraryW(Wide(path).c_str()), nullptr);
+    EXPECT_EQ(layer::ModuleLoadCount(u"REFUSE.DLL"), 1);
+    EXPECT_TRUE(Mapped(path));
+    EXPECT_TRUE(FreeLibrary(data));
+    EXPECT_EQ(TakeEvents(), (Events{{5, DLL_PROCESS_ATTACH}, {5, DLL_PROCESS_DETACH}}));
+    EXPECT_FALSE(Mapped(path));
 }
 
 // dlsym would also find what the module's dependencies define; the platform looks at the

@@ -25,17 +25,17 @@ protected:
         LayerTest::SetUp();
         gMainCalls.clear();
         gRefuseAttach = false;
-        engine = layer::AddInProcessModule(u"DIRIVAVE.DLL", {{"CreateKVProc", reinterpret_cast<void*>(&Answer)}},
+        engine = layer::AddInProcessModule(u"FAKEENGINE.DLL", {{"CreateKVProc", reinterpret_cast<void*>(&Answer)}},
                                            RecordingMain);
     }
     HMODULE engine = nullptr;
 };
 
 TEST_F(InProcessModuleTest, LoadsAreCountedAndDllMainRunsAtFirstAndLast) {
-    HMODULE first = LoadLibraryW(u"dirivave.dll");  // names compare without case
+    HMODULE first = LoadLibraryW(u"fakeengine.dll");  // names compare without case
     ASSERT_EQ(first, engine);
-    EXPECT_EQ(LoadLibraryW(u"DIRIVAVE.DLL"), engine);
-    EXPECT_EQ(layer::ModuleLoadCount(u"DIRIVAVE.DLL"), 2);
+    EXPECT_EQ(LoadLibraryW(u"FAKEENGINE.DLL"), engine);
+    EXPECT_EQ(layer::ModuleLoadCount(u"FAKEENGINE.DLL"), 2);
     ASSERT_EQ(gMainCalls.size(), 1u);
     EXPECT_EQ(gMainCalls[0].module, engine);
     EXPECT_EQ(gMainCalls[0].reason, DLL_PROCESS_ATTACH);
@@ -45,22 +45,22 @@ TEST_F(InProcessModuleTest, LoadsAreCountedAndDllMainRunsAtFirstAndLast) {
     EXPECT_TRUE(FreeLibrary(engine));
     ASSERT_EQ(gMainCalls.size(), 2u);
     EXPECT_EQ(gMainCalls[1].reason, DLL_PROCESS_DETACH);
-    EXPECT_EQ(layer::ModuleLoadCount(u"DIRIVAVE.DLL"), 0);
+    EXPECT_EQ(layer::ModuleLoadCount(u"FAKEENGINE.DLL"), 0);
     EXPECT_FALSE(FreeLibrary(engine));  // no load left to give back
 }
 
 TEST_F(InProcessModuleTest, RefusedAttachFailsTheLoadAfterADetach) {
     gRefuseAttach = true;
     SetLastError(0);
-    EXPECT_EQ(LoadLibraryW(u"DIRIVAVE.DLL"), nullptr);
+    EXPECT_EQ(LoadLibraryW(u"FAKEENGINE.DLL"), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_DLL_INIT_FAILED));
-    EXPECT_EQ(layer::ModuleLoadCount(u"DIRIVAVE.DLL"), 0);
+    EXPECT_EQ(layer::ModuleLoadCount(u"FAKEENGINE.DLL"), 0);
     ASSERT_EQ(gMainCalls.size(), 2u);
     EXPECT_EQ(gMainCalls[1].reason, DLL_PROCESS_DETACH);
 }
 
 TEST_F(InProcessModuleTest, ExportsAreFoundByExactName) {
-    HMODULE module = LoadLibraryW(u"DIRIVAVE.DLL");
+    HMODULE module = LoadLibraryW(u"FAKEENGINE.DLL");
     EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(module, "CreateKVProc")), reinterpret_cast<void*>(&Answer));
     for (const char* missing : {"createkvproc", "DllMain", ""}) {
         SetLastError(0);
@@ -73,24 +73,24 @@ TEST_F(InProcessModuleTest, ExportsAreFoundByExactName) {
 
 TEST_F(InProcessModuleTest, HiddenRemovedAndUnknownModulesAreNotFound) {
     layer::AddInProcessModule(u"OTHER.DLL", {});
-    layer::HideModule(u"dirivave.dll");
+    layer::HideModule(u"fakeengine.dll");
     layer::RemoveInProcessModule(u"OTHER.DLL");
-    for (const char16_t* name : {u"DIRIVAVE.DLL", u"OTHER.DLL", u"NOWHERE.DLL"}) {
+    for (const char16_t* name : {u"FAKEENGINE.DLL", u"OTHER.DLL", u"NOWHERE.DLL"}) {
         SetLastError(0);
         EXPECT_EQ(LoadLibraryW(name), nullptr);
         EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
     }
     EXPECT_TRUE(gMainCalls.empty());
     layer::Reset();
-    EXPECT_EQ(LoadLibraryW(u"DIRIVAVE.DLL"), nullptr);  // the reset took the module away
+    EXPECT_EQ(LoadLibraryW(u"FAKEENGINE.DLL"), nullptr);  // the reset took the module away
 }
 
 // A data-file load is for resources: DllMain does not run until a load for code comes.
 TEST_F(InProcessModuleTest, DataFileLoadCountsWithoutDllMain) {
-    HMODULE data = LoadLibraryExW(u"DIRIVAVE.DLL", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE data = LoadLibraryExW(u"FAKEENGINE.DLL", nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_EQ(data, engine);
     EXPECT_TRUE(gMainCalls.empty());
-    EXPECT_EQ(LoadLibraryW(u"DIRIVAVE.DLL"), engine);
+    EXPECT_EQ(LoadLibraryW(u"FAKEENGINE.DLL"), engine);
     EXPECT_EQ(gMainCalls.size(), 1u);
     FreeLibrary(engine);
     FreeLibrary(engine);
@@ -99,21 +99,21 @@ TEST_F(InProcessModuleTest, DataFileLoadCountsWithoutDllMain) {
 }
 
 TEST_F(InProcessModuleTest, GetModuleHandleFindsLoadedModulesWithoutALoad) {
-    EXPECT_EQ(GetModuleHandleW(u"DIRIVAVE.DLL"), nullptr);
+    EXPECT_EQ(GetModuleHandleW(u"FAKEENGINE.DLL"), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
-    LoadLibraryW(u"DIRIVAVE.DLL");
-    EXPECT_EQ(GetModuleHandleW(u"Dirivave.Dll"), engine);
-    EXPECT_EQ(layer::ModuleLoadCount(u"DIRIVAVE.DLL"), 1);
+    LoadLibraryW(u"FAKEENGINE.DLL");
+    EXPECT_EQ(GetModuleHandleW(u"FakeEngine.Dll"), engine);
+    EXPECT_EQ(layer::ModuleLoadCount(u"FAKEENGINE.DLL"), 1);
 
     HMODULE held = nullptr;
-    ASSERT_TRUE(GetModuleHandleExW(0, u"DIRIVAVE.DLL", &held));
+    ASSERT_TRUE(GetModuleHandleExW(0, u"FAKEENGINE.DLL", &held));
     EXPECT_EQ(held, engine);
-    EXPECT_EQ(layer::ModuleLoadCount(u"DIRIVAVE.DLL"), 2);
-    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, u"DIRIVAVE.DLL", &held));
-    EXPECT_EQ(layer::ModuleLoadCount(u"DIRIVAVE.DLL"), 2);
+    EXPECT_EQ(layer::ModuleLoadCount(u"FAKEENGINE.DLL"), 2);
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, u"FAKEENGINE.DLL", &held));
+    EXPECT_EQ(layer::ModuleLoadCount(u"FAKEENGINE.DLL"), 2);
     FreeLibrary(engine);
     FreeLibrary(engine);
-    EXPECT_FALSE(GetModuleHandleExW(0, u"DIRIVAVE.DLL", &held));
+    EXPECT_FALSE(GetModuleHandleExW(0, u"FAKEENGINE.DLL", &held));
     EXPECT_EQ(held, nullptr);
 }
 
@@ -126,8 +126,8 @@ TEST_F(InProcessModuleTest, FileNameFitsOrIsCutAsThePlatformCutsIt) {
         const char16_t* text;
         DWORD error;
     };
-    for (const Case& c : {Case{260, 12, u"DIRIVAVE.DLL", 0}, Case{13, 12, u"DIRIVAVE.DLL", 0},
-                          Case{12, 12, u"DIRIVAVE.DL", DWORD(ERROR_INSUFFICIENT_BUFFER)},
+    for (const Case& c : {Case{260, 14, u"FAKEENGINE.DLL", 0}, Case{15, 14, u"FAKEENGINE.DLL", 0},
+                          Case{14, 14, u"FAKEENGINE.DL", DWORD(ERROR_INSUFFICIENT_BUFFER)},
                           Case{1, 1, u"", DWORD(ERROR_INSUFFICIENT_BUFFER)}}) {
         WCHAR buffer[261];
         std::fill(std::begin(buffer), std::end(buffer), u'#');
