@@ -1,0 +1,158 @@
+// APOProcess for 480 and 4096 stereo frames: the copy path without an engine, the path through the
+// reference engine, and in place; beside memcpy and memmove of the same bytes. Then the time an
+// UnlockForProcess takes while an analysis pass runs.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "apo/apo_media_type.h"
+#include "effect/com_object.h"
+#include "effect/crovuvivaza.h"
+#include "platform/controls.h"
+
+namespace {
+
+constexpr UINT32 kChannels = 2;
+const WCHAR* const kGuid = WSTR("{6A0E3C55-1D2B-4F8A-9C7E-2B4D6F8A0C1E}");
+const WCHAR* const kEndpointId = WSTR("{0.0.1.00000000}.{6A0E3C55-1D2B-4F8A-9C7E-2B4D6F8A0C1E}");
+
+size_t BytesOf(UINT32 frames) { return size_t(frames) * kChannels * sizeof(float); }
+
+// The layer with an endpoint and its system-effects store; the engine as asked.
+IPropertyStore* PrepareLayer(bool engine) {
+    layer::Reset();
+    if (!engine) layer::HideModule(WSTR("DIRIVAVE.DLL"));
+    layer::AddDevice(kEndpointId);
+    IPropertyStore* store = layer::CreateMemoryStore();
+    PROPVARIANT guid{};
+    guid.vt = VT_LPWSTR;
+    guid.pwszVal = const_cast<LPWSTR>(kGuid);
+    store->SetValue(PKEY_AudioEndpoint_GUID, guid);
+    return store;
+}
+
+// An initialized and locked effect object, with one reference.
+class LockedEffect {
+public:
+    explicit LockedEffect(IPropertyStore* systemEffects) {
+        CPlainObject<CROVUVIVAZA>::CreateInstance(IID_IAudioProcessingObject, reinterpret_cast<void**>(&apo));
+        apo->QueryInterface(IID_IAudioProcessingObjectRT, reinterpret_cast<void**>(&rt));
+        apo->QueryInterface(IID_IAudioProcessingObjectConfiguration, reinterpret_cast<void**>(&config));
+        APOInitSystemEffects record{};
+        record.APOInit.cbSize = sizeof(record);
+        record.pAPOSystemEffectsProperties = systemEffects;
+        apo->Initialize(sizeof(record), reinterpret_cast<BYTE*>(&record));
+        UNCOMPRESSEDAUDIOFORMAT format{KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, kChannels, 4, 32, 48000.0f, 0};
+        IAudioMediaType* pFormat = nullptr;
+        CreateApoMediaTypeFromUncompressed(&format, &pFormat);
+        APO_CONNECTION_DESCRIPTOR input{APO_CONNECTION_BUFFER_TYPE_EXTERNAL, 0, 4096, pFormat,
+                                        APO_CONNECTION_DESCRIPTOR_SIGNATURE};
+        APO_CONNECTION_DESCRIPTOR output = input;
+        APO_CONNECTION_DESCRIPTOR* inputs[] = {&input};
+        APO_CONNECTION_DESCRIPTOR* outputs[] = {&output};
+        hrLock = config->LockForProcess(1, inputs, 1, outputs);
+        pFormat->Release();
+    }
+    ~LockedEffect() {
+        Unlock();
+        rt->Release();
+        config->Release();
+        apo->Release();
+    }
+    HRESULT Unlock() {
+        if (!bLocked) return S_OK;
+        bLocked = false;
+        return config->UnlockForProcess();
+    }
+
+    IAudioProcessingObject* apo = nullptr;
+    IAudioProcessingObjectRT* rt = nullptr;
+    IAudioProcessingObjectConfiguration* config = nullptr;
+    HRESULT hrLock = E_FAIL;
+
+private:
+    bool bLocked = true;
+};
+
+void BM_Memcpy(benchmark::State& state) {
+    const size_t bytes = BytesOf(UINT32(state.range(0)));
+    std::vector<float> in(bytes / sizeof(float), 0.25f), out(bytes / sizeof(float));
+    for (auto _ : state) {
+        std::memcpy(out.data(), in.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+void BM_Memmove(benchmark::State& state) {
+    const size_t bytes = BytesOf(UINT32(state.range(0)));
+    std::vector<float> in(bytes / sizeof(float), 0.25f), out(bytes / sizeof(float));
+    for (auto _ : state) {
+        std::memmove(out.data(), in.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+// range(0): frames; engine: the reference engine in the path; inPlace: one buffer for in and out.
+void RunApoProcess(benchmark::State& state, bool engine, bool inPlace) {
+    const UINT32 frames = UINT32(state.range(0));
+    IPropertyStore* store = PrepareLayer(engine);
+    {
+        LockedEffect effect(store);
+        if (FAILED(effect.hrLock)) state.SkipWithError("lock failed");
+        std::vector<float> in(frames * kChannels, 0.25f), out(frames * kChannels);
+        APO_CONNECTION_PROPERTY inConnection{reinterpret_cast<UINT_PTR>(in.data()), frames, BUFFER_VALID, 0};
+        APO_CONNECTION_PROPERTY outConnection{reinterpret_cast<UINT_PTR>(inPlace ? in.data() : out.data()), 0,
+                                              BUFFER_INVALID, 0};
+        APO_CONNECTION_PROPERTY* ins[] = {&inConnection};
+        APO_CONNECTION_PROPERTY* outs[] = {&outConnection};
+        for (auto _ : state) {
+            effect.rt->APOProcess(1, ins, 1, outs);
+            benchmark::ClobberMemory();
+        }
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BytesOf(frames)));
+    }
+    store->Release();
+    layer::Reset();
+}
+
+void BM_ApoProcessCopy(benchmark::State& state) { RunApoProcess(state, false, false); }
+void BM_ApoProcessReferenceEngine(benchmark::State& state) { RunApoProcess(state, true, false); }
+void BM_ApoProcessInPlace(benchmark::State& state) { RunApoProcess(state, false, true); }
+void BM_ApoProcessInPlaceReferenceEngine(benchmark::State& state) { RunApoProcess(state, true, true); }
+
+// UnlockForProcess while a pass runs: on the manual clock a period is let go and the unlock comes
+// at once, while the woken thread pulls, transforms and publishes.
+void BM_UnlockDuringPass(benchmark::State& state) {
+    IPropertyStore* store = PrepareLayer(true);
+    layer::UseManualClock();
+    for (auto _ : state) {
+        LockedEffect effect(store);
+        if (FAILED(effect.hrLock) || !layer::AwaitTimedWaiters(1, 10000)) {
+            state.SkipWithError("no analysis thread");
+            break;
+        }
+        layer::AdvanceClock(200);
+        const auto start = std::chrono::steady_clock::now();
+        effect.Unlock();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    store->Release();
+    layer::Reset();
+}
+
+}  // namespace
+
+BENCHMARK(BM_Memcpy)->Arg(480)->Arg(4096);
+BENCHMARK(BM_Memmove)->Arg(480)->Arg(4096);
+BENCHMARK(BM_ApoProcessCopy)->Arg(480)->Arg(4096);
+BENCHMARK(BM_ApoProcessReferenceEngine)->Arg(480)->Arg(4096);
+BENCHMARK(BM_ApoProcessInPlace)->Arg(480)->Arg(4096);
+BENCHMARK(BM_ApoProcessInPlaceReferenceEngine)->Arg(480)->Arg(4096);
+BENCHMARK(BM_UnlockDuringPass)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
