@@ -50,7 +50,8 @@ void ScriptCreateProcessorNull();
 // What ReadAnalysisBlock copies into the caller's block; zeros by default.
 void ScriptAnalysisBlock(const AnalysisBlock& block);
 
-// The calls recorded so far, oldest first. Read it while no engine call runs.
+// The calls recorded so far, oldest first. Safe while calls run; a call still being recorded is
+// left out.
 std::vector<EngineCall> EngineCalls();
 std::vector<EngineOp> EngineOps();
 // Calls that found the fixed log full and were not recorded.
