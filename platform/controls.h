@@ -19,19 +19,24 @@ namespace layer {
 // clock, counters.
 void Reset();
 
-// COM class table. A registered factory wins over the registry's InprocServer32.
+// COM class table. A registered factory wins over the registry's InprocServer32 and over the
+// layer's own MMDeviceEnumerator; the table holds a reference on it until it is unregistered or
+// the layer is reset.
 void RegisterClassFactory(REFCLSID clsid, IClassFactory* factory);
 void UnregisterClassFactory(REFCLSID clsid);
+// CoCreateInstance of the class answers `hr` until a success code clears it.
 void FailCoCreateInstance(REFCLSID clsid, HRESULT hr);
 
 // The next `count` task allocations fail.
 void FailNextTaskAllocs(unsigned count);
 long LiveTaskAllocs();
 
+// The next call fails, with ERROR_NOT_ENOUGH_MEMORY as its last error.
 void FailNextCreateEvent();
 void FailNextCreateThread();
 
-// In-process modules for tests, found by LoadLibraryW before any file.
+// In-process modules for tests, found by LoadLibraryW before any file. Their names compare without
+// case; a module of the same name is replaced. The handle stays the module's until it is removed.
 struct ModuleExport {
     const char* name;
     void* address;
@@ -41,17 +46,21 @@ HMODULE AddInProcessModule(LPCWSTR name, std::initializer_list<ModuleExport> exp
 void RemoveInProcessModule(LPCWSTR name);
 // Loads of `name` fail as if no file of that name existed.
 void HideModule(LPCWSTR name);
-// How many loads of the module are outstanding; 0 when it is not loaded.
+// How many loads of the module (its name, file name or path) are outstanding; 0 when it is not
+// loaded.
 int ModuleLoadCount(LPCWSTR name);
 // Directories searched for module files after the executable's own.
 void AddModuleSearchDir(const std::string& dir);
 
-// The clock that time-outs run on. Real by default; a manual clock moves only when told.
+// The clock that time-outs run on. Real by default; a manual clock starts at 0 and moves only
+// when told (AdvanceClock does nothing to the real clock). A timed waiter keeps what it has left
+// to wait across a switch.
 void UseManualClock();
 void UseRealClock();
 void AdvanceClock(DWORD milliseconds);
 ULONGLONG ClockNowMs();
-// Threads blocked in a wait with a finite time-out.
+// Threads blocked in a wait (or Sleep) with a finite time-out that has not ended yet. A waiter
+// leaves the count inside the SetEvent or AdvanceClock that releases it.
 unsigned TimedWaiters();
 // Blocks (in real time, at most `realTimeoutMs`) until at least `count` threads wait with a time-out.
 bool AwaitTimedWaiters(unsigned count, DWORD realTimeoutMs);
@@ -64,9 +73,12 @@ struct CallCounts {
 };
 CallCounts ThisThreadCounts();
 
-// Endpoint devices of the stand-in MMDeviceEnumerator.
+// Endpoint devices of the stand-in MMDeviceEnumerator. A device of the same ID is replaced. Its
+// OpenPropertyStore answers HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when it has no store.
 void AddDevice(LPCWSTR deviceId, bool withStore = true);
 void RemoveDevice(LPCWSTR deviceId);
+// The device's OpenPropertyStore, or every RegisterEndpointNotificationCallback, answers `hr`
+// until a success code clears it.
 void FailOpenPropertyStore(LPCWSTR deviceId, HRESULT hr);
 void FailRegisterNotification(HRESULT hr);
 unsigned NotificationClientCount();
@@ -75,7 +87,9 @@ IPropertyStore* DeviceStore(LPCWSTR deviceId);
 
 // A thread-safe in-memory property store, reference count 1.
 IPropertyStore* CreateMemoryStore();
-// Called after every SetValue of the store, with the stored copy, on the setting thread.
+// Called after every SetValue of the store, with the stored copy, on the setting thread, under
+// the store's lock (so in the order of the values; the observer may read the store). A store that
+// is not the layer's is not observed; an empty observer ends the observation.
 typedef std::function<void(const PROPERTYKEY&, const PROPVARIANT&)> StoreObserver;
 void ObserveStore(IPropertyStore* store, StoreObserver observer);
 

@@ -12,7 +12,11 @@ namespace platform_linux {
 
 namespace {
 
-std::vector<std::string> gSearchDirs;
+// Lives to the end, for threads still loading then.
+std::vector<std::string>& SearchDirs() {
+    static auto* dirs = new std::vector<std::string>;
+    return *dirs;
+}
 
 bool IsFile(const std::string& path) {
     struct stat status;
@@ -25,7 +29,7 @@ std::vector<std::string> SearchOrder() {
     std::vector<std::string> dirs{DirectoryOf(Executable()->path)};
     for (Module* module : AllModules())
         if (module->kind == Module::Kind::File && module->loads > 0) dirs.push_back(DirectoryOf(module->path));
-    dirs.insert(dirs.end(), gSearchDirs.begin(), gSearchDirs.end());
+    dirs.insert(dirs.end(), SearchDirs().begin(), SearchDirs().end());
     if (const char* modulePath = std::getenv("MODULE_PATH")) {
         std::string_view rest = modulePath;
         while (!rest.empty()) {
@@ -55,8 +59,8 @@ std::string FindModuleFile(std::u16string_view name) {
     return {};
 }
 
-void AddSearchDir(std::string dir) { gSearchDirs.push_back(std::move(dir)); }
+void AddSearchDir(std::string dir) { SearchDirs().push_back(std::move(dir)); }
 
-void ClearSearchDirs() { gSearchDirs.clear(); }
+void ClearSearchDirs() { SearchDirs().clear(); }
 
 }  // namespace platform_linux
