@@ -224,4 +224,16 @@ TEST_F(HostRun, SpectrumViewReadsWhatTheHostPublishedFromAnotherProcess) {
     EXPECT_NE(bad.err.find("not an endpoint GUID"), std::string::npos);
 }
 
+TEST(ToolHelp, EveryToolExplainsItsOptions) {
+    ToolRun host = RunTool({APO_HOST, "--help"});
+    EXPECT_EQ(host.exitCode, 0);
+    for (const char* option : {"--module", "--endpoint", "--rate", "--channels", "--seconds", "--buffer", "--pace",
+                               "--output", "--records", "--records-text", "--picture", "--store-folder"})
+        EXPECT_NE(host.out.find(option), std::string::npos) << option;
+    ToolRun view = RunTool({SPECTRUM_VIEW, "--help"});
+    EXPECT_EQ(view.exitCode, 0);
+    EXPECT_NE(view.out.find("ENDPOINT"), std::string::npos);
+    EXPECT_NE(view.out.find("--once"), std::string::npos);
+}
+
 }  // namespace
