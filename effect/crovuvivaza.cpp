@@ -4,12 +4,8 @@
 
 namespace {
 
-template <class T>
-void ReleaseAndClear(T*& p) {
-    if (p != nullptr) {
-        p->Release();
-        p = nullptr;
-    }
+void ReleaseIfSet(IUnknown* p) {
+    if (p != nullptr) p->Release();
 }
 
 }  // namespace
@@ -41,19 +37,16 @@ CROVUVIVAZA::~CROVUVIVAZA() {
     if (pDeviceEnumerator != nullptr)
         pDeviceEnumerator->UnregisterEndpointNotificationCallback(static_cast<IMMNotificationClient*>(this));
     DeleteCriticalSection(&csEngine);
-    if (pKVProc != nullptr) {
-        pKVProc->Destroy();
-        pKVProc = nullptr;
-        pKVProcessor = nullptr;
-    }
+    // Never unlocked: the engine object is still here.
+    if (pKVProc != nullptr) pKVProc->Destroy();
     // Loaded with or without its export, the module is given back.
     if (hEngineModule != nullptr) FreeLibrary(hEngineModule);
-    ReleaseAndClear(pInnerApo);
-    ReleaseAndClear(pInnerApoRT);
-    ReleaseAndClear(pInnerApoConfig);
-    ReleaseAndClear(pDeviceEnumerator);
-    ReleaseAndClear(pSystemEffectsStore);
-    ReleaseAndClear(pEndpointStore);
+    ReleaseIfSet(pInnerApo);
+    ReleaseIfSet(pInnerApoRT);
+    ReleaseIfSet(pInnerApoConfig);
+    ReleaseIfSet(pDeviceEnumerator);
+    ReleaseIfSet(pSystemEffectsStore);
+    ReleaseIfSet(pEndpointStore);
     if (hStopEvent != nullptr) CloseHandle(hStopEvent);
     // Left only by a thread whose loop ended on its own before the unlock came.
     if (hAnalysisThread != nullptr) CloseHandle(hAnalysisThread);
