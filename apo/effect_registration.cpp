@@ -26,7 +26,7 @@ APO_REG_PROPERTIES MakeEffectRegistration() {
 
 }  // namespace
 
-// Read on the real-time thread through the base's flags, so it stays resident.
+// Resident, with the data the real-time thread reads.
 RT_DATA_SECTION APO_REG_PROPERTIES EffectRegistration = MakeEffectRegistration();
 
 void InitRegistrationProperties(APO_REG_PROPERTIES* pProperties, REFCLSID clsid, LPCWSTR pszFriendlyName,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "apo/effect_registration.h"
+#include "platform/controls.h"
 #include "tests/apo/test_apo.h"
 #include "tests/apo/test_formats.h"
 
@@ -104,7 +105,10 @@ TEST_F(LockForProcess, EachStepHasItsResult) {
         apo.hookResult = S_OK;
         LockCall call(stereo.get());
         c.change(call, *this);
+        const unsigned long long locksBefore = layer::ThisThreadCounts().locks;
         EXPECT_EQ(call.Run(apo), c.expected);
+        // csLock is entered on every path, the earliest refusals included.
+        EXPECT_EQ(layer::ThisThreadCounts().locks - locksBefore, 1u);
         EXPECT_EQ(apo.bLocked, SUCCEEDED(c.expected));
     }
 }
