@@ -20,6 +20,18 @@ const WCHAR* const kEndpointId = WSTR("{0.0.1.00000000}.{6A0E3C55-1D2B-4F8A-9C7E
 
 size_t BytesOf(UINT32 frames) { return size_t(frames) * kChannels * sizeof(float); }
 
+// In and out in one block, half a page apart in their page offsets, so that no run measures the
+// stalls of stores that alias later loads by a multiple of 4096 bytes.
+struct Buffers {
+    explicit Buffers(UINT32 frames)
+        : samples(frames * kChannels), memory(2 * samples + 512 + 1024, 0.25f), in(memory.data()),
+          out(memory.data() + samples + 512) {}
+    size_t samples;
+    std::vector<float> memory;
+    float* in;
+    float* out;
+};
+
 // The layer with an endpoint and its system-effects store; the engine as asked.
 IPropertyStore* PrepareLayer(bool engine) {
     layer::Reset();
@@ -78,9 +90,9 @@ private:
 
 void BM_Memcpy(benchmark::State& state) {
     const size_t bytes = BytesOf(UINT32(state.range(0)));
-    std::vector<float> in(bytes / sizeof(float), 0.25f), out(bytes / sizeof(float));
+    Buffers buffers(UINT32(state.range(0)));
     for (auto _ : state) {
-        std::memcpy(out.data(), in.data(), bytes);
+        std::memcpy(buffers.out, buffers.in, bytes);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
@@ -88,9 +100,9 @@ void BM_Memcpy(benchmark::State& state) {
 
 void BM_Memmove(benchmark::State& state) {
     const size_t bytes = BytesOf(UINT32(state.range(0)));
-    std::vector<float> in(bytes / sizeof(float), 0.25f), out(bytes / sizeof(float));
+    Buffers buffers(UINT32(state.range(0)));
     for (auto _ : state) {
-        std::memmove(out.data(), in.data(), bytes);
+        std::memmove(buffers.out, buffers.in, bytes);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
@@ -103,9 +115,9 @@ void RunApoProcess(benchmark::State& state, bool engine, bool inPlace) {
     {
         LockedEffect effect(store);
         if (FAILED(effect.hrLock)) state.SkipWithError("lock failed");
-        std::vector<float> in(frames * kChannels, 0.25f), out(frames * kChannels);
-        APO_CONNECTION_PROPERTY inConnection{reinterpret_cast<UINT_PTR>(in.data()), frames, BUFFER_VALID, 0};
-        APO_CONNECTION_PROPERTY outConnection{reinterpret_cast<UINT_PTR>(inPlace ? in.data() : out.data()), 0,
+        Buffers buffers(frames);
+        APO_CONNECTION_PROPERTY inConnection{reinterpret_cast<UINT_PTR>(buffers.in), frames, BUFFER_VALID, 0};
+        APO_CONNECTION_PROPERTY outConnection{reinterpret_cast<UINT_PTR>(inPlace ? buffers.in : buffers.out), 0,
                                               BUFFER_INVALID, 0};
         APO_CONNECTION_PROPERTY* ins[] = {&inConnection};
         APO_CONNECTION_PROPERTY* outs[] = {&outConnection};
