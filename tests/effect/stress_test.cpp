@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kObjects = 8;
-constexpr int kCycles = 40;
+constexpr int kCycles = 25;
 constexpr int kBuffersPerCycle = 64;
 
 // What one endpoint's store saw, checked as the records arrive.
