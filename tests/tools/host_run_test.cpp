@@ -9,6 +9,9 @@
 #include <fstream>
 #include <random>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "tests/tools/tool_run.h"
 
 namespace {
@@ -185,6 +188,20 @@ TEST_F(HostRun, BadInputFailsWithOneLineAndLeavesNothingBehind) {
         EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
         EXPECT_TRUE(std::filesystem::is_empty(out_ / "results"));
     }
+}
+
+TEST_F(HostRun, AnInterruptedRunStopsCleanlyAndLeavesNoOutput) {
+    StartedTool host({APO_HOST, "--store-folder", stores_.path(), "--pace", "realtime", "--seconds", "30", "--output",
+                      out_ / "o.wav", "--records", out_ / "r.bin", "--picture", out_ / "p.png"});
+    // The store is published before the stream starts; then the host is well inside its run.
+    std::string store = stores_ / "{0.0.1.00000000}.{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}.store";
+    for (int i = 0; i < 5000 && !std::filesystem::exists(store); ++i) usleep(1000);
+    usleep(50000);
+    kill(host.pid(), SIGTERM);
+    ToolRun run = host.Finish();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "apo-host: interrupted\n");
+    EXPECT_TRUE(std::filesystem::is_empty(out_.path()));
 }
 
 TEST_F(HostRun, ThePictureIsAPngOfTheRecords) {

@@ -8,13 +8,17 @@
 #include <fstream>
 #include <sstream>
 
-ToolRun RunTool(const std::vector<std::string>& argv) {
-    TempFolder capture;
-    std::string outPath = capture / "out", errPath = capture / "err";
-    pid_t child = fork();
-    if (child == 0) {
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+ToolRun RunTool(const std::vector<std::string>& argv) { return StartedTool(argv).Finish(); }
+
+StartedTool::StartedTool(const std::vector<std::string>& argv) {
+    char pattern[] = "/tmp/tool_run.XXXXXX";
+    std::string folder = mkdtemp(pattern);
+    outPath_ = folder + "/out";
+    errPath_ = folder + "/err";
+    pid_ = fork();
+    if (pid_ == 0) {
+        int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int none = open("/dev/null", O_RDONLY);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
@@ -25,10 +29,15 @@ ToolRun RunTool(const std::vector<std::string>& argv) {
         execv(args[0], args.data());
         _exit(127);
     }
+}
+
+ToolRun StartedTool::Finish() {
     int status = 0;
-    waitpid(child, &status, 0);
-    return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(outPath),
-                   ReadFile(errPath)};
+    waitpid(pid_, &status, 0);
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(outPath_),
+                ReadFile(errPath_)};
+    std::filesystem::remove_all(std::filesystem::path(outPath_).parent_path());
+    return run;
 }
 
 TempFolder::TempFolder() {

@@ -1,6 +1,8 @@
 // Runs a built tool as a separate process and keeps what it printed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +14,19 @@ struct ToolRun {
 };
 
 ToolRun RunTool(const std::vector<std::string>& argv);
+
+// The same, started in the background: Finish waits for it.
+class StartedTool {
+public:
+    explicit StartedTool(const std::vector<std::string>& argv);
+    pid_t pid() const { return pid_; }
+    ToolRun Finish();
+
+private:
+    std::string outPath_;
+    std::string errPath_;
+    pid_t pid_;
+};
 
 // A fresh folder, removed with everything in it at the end of the test.
 class TempFolder {

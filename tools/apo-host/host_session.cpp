@@ -108,6 +108,7 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
         std::optional<LiveView> live;
         if (options.liveView) live.emplace("apo-host  " + report.input + "  →  " + formats.agreedInput, source.Frames(), own.rate);
         auto onBuffer = [&](const StreamStats& stats) {
+            if (options.interrupted && options.interrupted->load()) throw HostError("interrupted");
             if (live)
                 live->Show(log.Latest(), stats.frames, LoadPercent(stats, log.AnalysisCpuSeconds(), own.rate),
                            log.Count(), false);

@@ -1,6 +1,7 @@
 // One run of the host, from the module file to the written outputs.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct HostOptions {
     std::string picture;
     std::string storeFolder;  // empty: the store is not published for other processes
     bool liveView = false;
+    // Set (from a signal handler, say) to end the run as a failure at the next buffer.
+    const std::atomic<bool>* interrupted = nullptr;
 };
 
 struct HostReport {

@@ -1,5 +1,7 @@
 // apo-host: plays the audio engine's part for the effect module, through its exports and COM
 // interfaces only, on a file or a generated sweep.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <map>
 
@@ -16,6 +18,10 @@
 namespace {
 
 constexpr const char* kDefaultEndpoint = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
+
+// An interrupted run still unlocks, unregisters and removes its unfinished outputs.
+std::atomic<bool> interrupted{false};
+void Interrupt(int) { interrupted = true; }
 
 }  // namespace
 
@@ -61,6 +67,9 @@ int main(int argc, char** argv) {
     }
     options.endpoint = *guid;
     options.liveView = StdoutIsTerminal();
+    options.interrupted = &interrupted;
+    std::signal(SIGINT, Interrupt);
+    std::signal(SIGTERM, Interrupt);
 
     try {
         HostReport report = RunHost(options);
