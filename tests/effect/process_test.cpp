@@ -58,8 +58,7 @@ TEST_F(ProcessTest, SilentBufferPassesSilenceWithoutTouchingSamples) {
 TEST_F(ProcessTest, OtherFlagsTouchNothingOfTheOutConnection) {
     Effect effect;
     Prepare(effect, true, true);
-    // 3 is the only other value that the enumeration can hold on this build.
-    for (UINT32 flags : {UINT32(BUFFER_INVALID), 3u}) {
+    for (UINT32 flags : {UINT32(BUFFER_INVALID), 3u, 0x80000001u}) {
         SCOPED_TRACE(flags);
         Buffers buffers{APO_BUFFER_FLAGS(flags)};
         const std::vector<float> out = buffers.out;
