@@ -1,0 +1,9 @@
+// The tests' owning COM reference, and its slot in the void** form that queries take.
+#pragma once
+
+#include "tools/apo-host/com_ref.h"
+
+template <class T>
+void** VoidSlot(ComRef<T>& ref) {
+    return reinterpret_cast<void**>(ref.Out());
+}

@@ -1,0 +1,20 @@
+# Sourced: the environment of every Wine run of the suite. WINE_PREFIX_DIR and WINE_ARCH (win32
+# or win64) come from the caller. No display, no debug output, no Gecko or Mono installers.
+export WINEPREFIX="$WINE_PREFIX_DIR"
+export WINEARCH="$WINE_ARCH"
+export WINEDEBUG=-all
+export DISPLAY=
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# The loader of the prefix's own width. The 32-bit one, which `wine` prefers, would see a 64-bit
+# prefix's system32 as its 32-bit twin and the registry through the 32-bit view.
+if [[ $WINE_ARCH == win64 ]]; then
+  wine_loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
+else
+  wine_loader=$(command -v wine)
+fi
+wine() { "$wine_loader" "$@"; }
+
+# Wine's own programs by their full path, never a same-named file of the working folder.
+wine_reg() { wine 'C:\windows\system32\reg.exe' "$@" | tr -d '\r'; }
+wine_regsvr32() { wine 'C:\windows\system32\regsvr32.exe' "$@"; }
