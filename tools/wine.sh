@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows modules, 32- and 64-bit, built with MinGW and tested under Wine (ctest label
-# "wine"). The replay comparison reads the Linux build of the default preset: run
-# tools/test.sh first. Each run of the suite makes its own fresh prefix in the build tree.
+# "wine"). With the argument "setup" it only installs what is missing: the Windows build itself
+# needs Wine, whose stdole2.tlb the type library imports. The replay comparison reads the Linux
+# build of the default preset: run tools/test.sh first. Each run of the suite makes its own
+# fresh prefix in the build tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -19,6 +21,7 @@ if ((${#missing[@]})); then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
+[[ ${1:-} == setup ]] && exit 0
 
 for preset in win32 win64; do
   cmake --preset "$preset"
