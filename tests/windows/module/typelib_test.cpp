@@ -13,6 +13,7 @@
 namespace {
 
 constexpr GUID kLibid = {0xF17DBB9D, 0x155D, 0x46C6, {0x9F, 0x53, 0x19, 0x2F, 0x9D, 0x36, 0x77, 0x9F}};
+constexpr GUID kWidlStamp = {0xDE77BA63, 0x517C, 0x11D1, {0xA2, 0xDA, 0x00, 0x00, 0xF8, 0x77, 0x3C, 0xE9}};
 constexpr GUID kStdole2 = {0x00020430, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 // Owns what the type-library services hand out.
@@ -204,6 +205,20 @@ TEST_F(TypeLibrary, Attributes) {
     EXPECT_EQ(L"", help.Text());
     EXPECT_EQ(L"", helpFile.Text());
     EXPECT_EQ(0u, helpContext);
+
+    // No custom data of the library's own: only the stamps widl puts on every library it builds
+    // (compiler version, time and text, under {DE77BA63..65-517C-11D1-A2DA-0000F8773CE9}).
+    ComRef<ITypeLib2> library2;
+    ASSERT_EQ(S_OK, library->QueryInterface(IID_ITypeLib2, reinterpret_cast<void**>(library2.Out())));
+    CUSTDATA custom{};
+    ASSERT_EQ(S_OK, library2->GetAllCustData(&custom));
+    for (DWORD i = 0; i < custom.cCustData; ++i) {
+        GUID stamp = custom.prgCustData[i].guid;
+        EXPECT_TRUE(stamp.Data1 >= 0xDE77BA63 && stamp.Data1 <= 0xDE77BA65) << GuidText(stamp).c_str();
+        stamp.Data1 = 0xDE77BA63;
+        EXPECT_TRUE(IsEqualGUID(kWidlStamp, stamp)) << GuidText(custom.prgCustData[i].guid).c_str();
+    }
+    ClearCustData(&custom);
 }
 
 TEST_F(TypeLibrary, HoldsTheTypeDescriptionsInOrder) {
