@@ -17,5 +17,6 @@ void layer::Reset() {
     ResetDevices();
     ResetClock();
     ResetCounters();
+    ResetLockFailures();
     layer::ResetRegistry();
 }

@@ -11,5 +11,6 @@ void ResetModuleControls();  // modules of tests, hidden names, search directori
 void ResetDevices();
 void ResetClock();
 void ResetCounters();
+void ResetLockFailures();
 
 }  // namespace platform_linux

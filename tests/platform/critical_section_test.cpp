@@ -1,6 +1,7 @@
 #include <atomic>
 
 #include "layer_test.h"
+#include "platform/lock_controls.h"
 
 namespace {
 
@@ -47,6 +48,29 @@ TEST_F(CriticalSectionTest, GuardsACounterAcrossThreads) {
     JoinThread(second);
     EXPECT_EQ(counter, 2000);
     DeleteCriticalSection(&cs);
+}
+
+TEST_F(CriticalSectionTest, InitializationsFailAsManyTimesAsToldThenWorkAgain) {
+    CRITICAL_SECTION plain;
+    InitializeCriticalSection(&plain);  // cannot fail, and uses none of the failures
+    layer::FailNextLockInitializations(2);
+    for (int i = 0; i < 2; ++i) {
+        CRITICAL_SECTION cs;
+        SetLastError(0);
+        EXPECT_FALSE(InitializeCriticalSectionAndSpinCount(&cs, 0)) << i;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+    }
+    CRITICAL_SECTION cs;
+    ASSERT_TRUE(InitializeCriticalSectionAndSpinCount(&cs, 0));
+    EnterCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    DeleteCriticalSection(&cs);
+
+    layer::FailNextLockInitializations(1);
+    layer::Reset();
+    ASSERT_TRUE(InitializeCriticalSectionAndSpinCount(&cs, 0)) << "a reset drops the failures";
+    DeleteCriticalSection(&cs);
+    DeleteCriticalSection(&plain);
 }
 
 TEST(InterlockedTest, OperationsGiveThePlatformsResults) {
