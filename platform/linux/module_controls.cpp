@@ -1,8 +1,10 @@
-// The test controls of the loader: in-process modules, hidden names, search directories.
+// The test controls of the loader: in-process modules, hidden names, search directories, failing
+// file names.
 #include "platform/controls.h"
 #include "platform/linux/module_search.h"
 #include "platform/linux/module_table.h"
 #include "platform/linux/text.h"
+#include "platform/module_file_controls.h"
 
 using namespace platform_linux;
 
@@ -14,6 +16,7 @@ void ResetModuleControls() {
     for (Module* module : AllModules())
         if (module->kind == Module::Kind::InProcess) inProcess.push_back(module);
     for (Module* module : inProcess) RemoveModule(module);
+    for (Module* module : AllModules()) module->fileNameFailure.reset();
     ClearHiddenModules();
     ClearSearchDirs();
 }
@@ -48,6 +51,11 @@ int ModuleLoadCount(LPCWSTR name) {
     auto lock = LockLoader();
     Module* module = FindLoadedModule(name);
     return module ? module->loads : 0;
+}
+
+void FailNextModuleFileName(HMODULE module, DWORD error) {
+    auto lock = LockLoader();
+    if (Module* found = FindModule(module)) found->fileNameFailure = error;
 }
 
 void AddModuleSearchDir(const std::string& dir) {

@@ -4,6 +4,7 @@
 
 #include <link.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct Module {
     struct link_map* linkMap = nullptr;  // the object of a file or pinned module
     int loads = 0;
     bool attached = false;  // told DLL_PROCESS_ATTACH: loaded for code, not only for data
+    std::optional<DWORD> fileNameFailure;  // the next GetModuleFileNameW answers 0 with this error
 };
 
 std::unique_lock<std::recursive_mutex> LockLoader();

@@ -171,6 +171,11 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
         SetError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
+    if (module->fileNameFailure) {
+        SetError(long(*module->fileNameFailure));
+        module->fileNameFailure.reset();
+        return 0;
+    }
     const std::u16string& path = module->name;
     if (nSize == 0) {
         SetError(ERROR_INSUFFICIENT_BUFFER);

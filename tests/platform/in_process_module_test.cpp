@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "layer_test.h"
+#include "platform/module_file_controls.h"
 
 namespace {
 
@@ -137,6 +138,23 @@ TEST_F(InProcessModuleTest, FileNameFitsOrIsCutAsThePlatformCutsIt) {
         EXPECT_EQ(GetLastError(), c.error);
         EXPECT_EQ(buffer[c.size], u'#');  // nothing written past n
     }
+}
+
+TEST_F(InProcessModuleTest, FileNameFailsOnceForTheModuleItWasToldFor) {
+    HMODULE other = layer::AddInProcessModule(u"OTHER.DLL", {});
+    WCHAR buffer[MAX_PATH];
+    for (DWORD error : {DWORD(ERROR_INVALID_HANDLE), DWORD(0)}) {
+        layer::FailNextModuleFileName(engine, error);
+        EXPECT_EQ(GetModuleFileNameW(other, buffer, MAX_PATH), 9u) << "another module answers as usual";
+        SetLastError(99);
+        EXPECT_EQ(GetModuleFileNameW(engine, buffer, MAX_PATH), 0u) << error;
+        EXPECT_EQ(GetLastError(), error);
+        EXPECT_EQ(GetModuleFileNameW(engine, buffer, MAX_PATH), 14u) << "only the next call fails";
+    }
+    // The executable outlives a reset; its failure does not.
+    layer::FailNextModuleFileName(nullptr, ERROR_INVALID_HANDLE);
+    layer::Reset();
+    EXPECT_GT(GetModuleFileNameW(nullptr, buffer, MAX_PATH), 0u);
 }
 
 TEST_F(InProcessModuleTest, ExecutableIsTheHandleWithoutAName) {

@@ -7,8 +7,10 @@
 #include "effect/irovuvivaza.h"
 #include "platform/apo.h"
 #include "platform/controls.h"
+#include "platform/module_file_controls.h"
 #include "platform/registry_controls.h"
 #include "tests/server/counting_outer.h"
+#include "tests/server/file_name_failures.h"
 
 namespace {
 
@@ -78,6 +80,29 @@ TEST_F(ModuleTest, RegisteredClassIsCreatedThroughComWithAllSixInterfaces) {
     ASSERT_EQ(Call("DllUnregisterServer"), S_OK);
     EXPECT_EQ(layer::DumpRegistry(u"HKEY_CLASSES_ROOT\\CLSID"), "HKEY_CLASSES_ROOT\\CLSID\n");
     EXPECT_EQ(CoCreateInstance(CLSID_Effect, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &none), REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(ModuleTest, WithoutItsFileNameTheModuleFailsToRegisterAndToUnregister) {
+    const char16_t InprocServer[] = u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406b-AADF-465D26051E67}\\InprocServer32";
+    const char16_t Record[] = u"HKEY_CLASSES_ROOT\\AudioEngine\\AudioProcessingObjects\\"
+                              u"{8984125E-45EA-406B-AADF-465D26051E67}";
+    for (const FileNameFailure& c : FileNameFailures) {
+        SCOPED_TRACE(c.error);
+        layer::ResetRegistry();
+        layer::FailNextModuleFileName(module, c.error);
+        EXPECT_EQ(Call("DllRegisterServer"), c.expected);
+        // Stopped at the AppID script, and the APO record written before it is gone again.
+        EXPECT_EQ(layer::DumpRegistry(u"HKEY_CLASSES_ROOT"),
+                  "HKEY_CLASSES_ROOT\nHKEY_CLASSES_ROOT\\AudioEngine\nHKEY_CLASSES_ROOT\\AudioEngine\\"
+                  "AudioProcessingObjects\n");
+
+        ASSERT_EQ(Call("DllRegisterServer"), S_OK);
+        layer::FailNextModuleFileName(module, c.error);
+        EXPECT_EQ(Call("DllUnregisterServer"), c.expected);
+        // Stopped at the class script: the class and the APO record stay.
+        EXPECT_NE(layer::DumpRegistry(InprocServer), "");
+        EXPECT_NE(layer::DumpRegistry(Record), "");
+    }
 }
 
 TEST_F(ModuleTest, AggregatedCreationThroughCom) {

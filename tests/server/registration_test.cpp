@@ -8,11 +8,14 @@
 
 #include "platform/controls.h"
 #include "platform/locale_controls.h"
+#include "platform/module_file_controls.h"
 #include "platform/registry_controls.h"
 #include "platform/resource_table.h"
 #include "platform/typelib.h"
 #include "server/module_state.h"
+#include "server/module_typelib.h"
 #include "server/server_module.h"
+#include "tests/server/file_name_failures.h"
 
 extern "C" const layer::ResourceTable LayerResourceTable;
 
@@ -135,6 +138,22 @@ TEST_F(RegistrationTest, AModuleWithoutAFileNameFailsWithTheLastError) {
     SetModuleInstance(reinterpret_cast<HMODULE>(0x4321));
     EXPECT_EQ(RegisterServer(ModuleTables()), HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
     EXPECT_EQ(Dump(), "HKEY_CLASSES_ROOT\n" + ApoParent);
+}
+
+// Registration stops at the AppID script first, so the type-library steps are asked directly.
+TEST_F(RegistrationTest, WithoutTheModuleFileNameTheTypeLibraryStepsFailWithTheLastError) {
+    for (const FileNameFailure& c : FileNameFailures) {
+        SCOPED_TRACE(c.error);
+        layer::ResetRegistry();
+        layer::FailNextModuleFileName(ModuleInstance(), c.error);
+        EXPECT_EQ(RegisterModuleTypeLib(ModuleInstance()), c.expected);
+        EXPECT_EQ(layer::DumpRegistry(LibraryKey), "");
+
+        ASSERT_EQ(RegisterModuleTypeLib(ModuleInstance()), S_OK);
+        layer::FailNextModuleFileName(ModuleInstance(), c.error);
+        EXPECT_EQ(UnregisterModuleTypeLib(ModuleInstance()), c.expected);
+        EXPECT_NE(layer::DumpRegistry(LibraryKey), "");
+    }
 }
 
 TEST_F(RegistrationTest, TheTypeLibraryFallsBackToTheTlbFile) {
