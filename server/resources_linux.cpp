@@ -20,7 +20,7 @@ const layer::TypeLibImage TypeLibrary = {
     0,
     0x0409,
     SYS_WIN32,
-    0,
+    8,  // LIBFLAG_FHASDISKIMAGE, as the interface compiler sets it
     u"VEDUDUZODlllib",
 };
 

@@ -1,5 +1,6 @@
 // The COM runtime's per-thread setup and the unloading of unused servers.
 #include "platform/com.h"
+#include "platform/sync.h"
 #include "platform/linux/counters.h"
 #include "platform/linux/registry_com.h"
 
@@ -14,12 +15,15 @@ HRESULT CoInitializeEx(LPVOID, DWORD) {
 void CoUninitialize() { CountSystemCall(); }
 
 // Servers loaded through the registry go when they answer DllCanUnloadNow with S_OK.
+// The platform's default delay before a free-threaded module is unloaded: ten minutes.
+constexpr DWORD kDefaultUnloadDelayMs = 10 * 60 * 1000;
+
 void CoFreeUnusedLibraries() {
     CountSystemCall();
-    platform_linux::FreeUnusedRegisteredModules();
+    platform_linux::FreeUnusedRegisteredModules(kDefaultUnloadDelayMs);
 }
 
-void CoFreeUnusedLibrariesEx(DWORD, DWORD) {
+void CoFreeUnusedLibrariesEx(DWORD dwUnloadDelay, DWORD) {
     CountSystemCall();
-    platform_linux::FreeUnusedRegisteredModules();
+    platform_linux::FreeUnusedRegisteredModules(dwUnloadDelay == INFINITE ? kDefaultUnloadDelayMs : dwUnloadDelay);
 }

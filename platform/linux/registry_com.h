@@ -10,8 +10,9 @@ namespace platform_linux {
 // REGDB_E_CLASSNOTREG when the class has no InprocServer32 path.
 HRESULT RegisteredClassObject(REFCLSID clsid, REFIID riid, void** ppv);
 
-// CoFreeUnusedLibraries: frees every module COM loaded that can unload now.
-void FreeUnusedRegisteredModules();
+// CoFreeUnusedLibrariesEx: frees the modules COM loaded that can unload now. A free-threaded
+// module goes only once it has answered so for the delay, on the layer's clock.
+void FreeUnusedRegisteredModules(DWORD unloadDelayMs);
 
 // Frees every module COM loaded, whatever it answers.
 void ResetRegisteredModules();

@@ -51,11 +51,12 @@ LCID GetThreadLocale() {
     return ThisThread().locale;
 }
 
-// The value is kept as given, LOCALE_SYSTEM_DEFAULT included, so that a caller can see which
-// locale it runs under.
+// The default locales read back as the locale they stand for, as the platform's do; the calls are
+// recorded as given, so that a test sees which locale was asked for.
 BOOL SetThreadLocale(LCID locale) {
     CountSystemCall();
-    ThisThread().locale = locale;
+    constexpr LCID kSystemLocale = 0x0409;
+    ThisThread().locale = locale == LOCALE_SYSTEM_DEFAULT || locale == LOCALE_USER_DEFAULT ? kSystemLocale : locale;
     localeCalls.push_back(locale);
     return TRUE;
 }

@@ -92,7 +92,7 @@ TEST_F(ThreadTest, LastErrorAndLocaleBelongToEachThread) {
     });
     EXPECT_EQ(JoinThread(thread), 1u);
     EXPECT_EQ(GetLastError(), 11u);
-    EXPECT_EQ(GetThreadLocale(), LOCALE_SYSTEM_DEFAULT);
+    EXPECT_EQ(GetThreadLocale(), 0x0409u) << "the system default reads back as the locale it stands for";
     SetThreadLocale(0x0409);
 }
 

@@ -28,7 +28,7 @@ protected:
         ASSERT_NE(module, nullptr);
     }
     void TearDown() override {
-        CoFreeUnusedLibraries();
+        CoFreeUnusedLibrariesEx(0, 0);
         EXPECT_TRUE(FreeLibrary(module));
         EXPECT_EQ(layer::ModuleLoadCount(path.c_str()), 0) << "the module stayed loaded";
         EXPECT_EQ(layer::OpenRegistryKeys(), 0);
@@ -70,11 +70,13 @@ TEST_F(ModuleTest, RegisteredClassIsCreatedThroughComWithAllSixInterfaces) {
         itf->Release();
     }
     EXPECT_EQ(Call("DllCanUnloadNow"), S_FALSE);
-    CoFreeUnusedLibraries();
+    CoFreeUnusedLibrariesEx(0, 0);
     EXPECT_EQ(layer::ModuleLoadCount(path.c_str()), 2) << "a live instance keeps the module";
     EXPECT_EQ(identity->Release(), 0u);
     EXPECT_EQ(Call("DllCanUnloadNow"), S_OK);
     CoFreeUnusedLibraries();
+    EXPECT_EQ(layer::ModuleLoadCount(path.c_str()), 2) << "a \"Both\" module stays for the default delay";
+    CoFreeUnusedLibrariesEx(0, 0);
     EXPECT_EQ(layer::ModuleLoadCount(path.c_str()), 1);
 
     ASSERT_EQ(Call("DllUnregisterServer"), S_OK);

@@ -50,7 +50,7 @@ std::string TypeLibEntries(const std::string& path, const std::string& helpDir) 
     std::string version = Utf8(LibraryKey) + "\\1.0";
     return "HKEY_CLASSES_ROOT\\TypeLib\n" + Utf8(LibraryKey) + "\n" + version + "\n  @ = " + Sz("VEDUDUZODlllib") +
            "\n" + version + "\\409\n" + version + "\\409\\win32\n  @ = " + Sz(path) + "\n" + version +
-           "\\FLAGS\n  @ = " + Sz("0") + "\n" + version + "\\HELPDIR\n  @ = " + Sz(helpDir) + "\n";
+           "\\FLAGS\n  @ = " + Sz("8") + "\n" + version + "\\HELPDIR\n  @ = " + Sz(helpDir) + "\n";
 }
 const std::string ApoParent =
     "HKEY_CLASSES_ROOT\\AudioEngine\nHKEY_CLASSES_ROOT\\AudioEngine\\AudioProcessingObjects\n";
