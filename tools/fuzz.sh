@@ -16,7 +16,12 @@ for target in "${targets[@]}"; do
   name=${target#fuzz_}
   corpus=$(mktemp -d)
   cp -r "fuzz/$name/corpus/." "$corpus/"
-  echo "== $target for ${seconds}s"
-  "build/fuzz/bin/$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus"
+  log="build/fuzz/$target.log"
+  echo "== $target for ${seconds}s (log: $log)"
+  if ! "build/fuzz/bin/$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus" > "$log" 2>&1; then
+    tail -n 60 "$log"
+    exit 1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units)' "$log"
   rm -rf "$corpus"
 done
