@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks for building and testing (apt, as root).
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
           libsndfile1-dev libcli11-dev libstb-dev)
 missing=()
