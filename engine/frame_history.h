@@ -31,21 +31,23 @@ public:
     void Read(AnalysisSnapshot* snapshot);
 
 private:
-    struct Slot {
-        std::atomic<float> fMix;
-        std::atomic<float> fChannel0;
-        std::atomic<float> fChannel1;
-    };
     // Twice the window, so that the writer may run a whole window ahead of a copying reader.
     static constexpr UINT32 kCapacity = 2 * kAnalysisFrames;
     static_assert((kCapacity & (kCapacity - 1)) == 0, "slots are found by mask");
 
-    void Store(uint64_t frame, float mix, float channel0, float channel1);
+    // Stores frameCount frames into the slots from `slot` on, which must not wrap.
+    void StoreRun(const float* frames, UINT32 slot, UINT32 frameCount);
     bool TryRead(AnalysisSnapshot* snapshot) const;
 
     UINT32 u32Channels;
+    bool bManyChannels;  // three or more: the writer stores the mix, as the reader cannot derive it
+    double dMixScale;    // 32768 / channels
+    bool bScaleIsExact;  // channels is a power of two, so dMixScale may stand in for the division
     std::atomic<uint64_t> u64Claimed{0};  // frames the writer may be storing, published first
     std::atomic<uint64_t> u64Written{0};  // frames fully stored
-    Slot slots[kCapacity];
-    AnalysisSnapshot lastSnapshot{};  // the reader's own
+    // Per slot the bits of channel 0 in the low half and of channel 1 (channel 0 again for mono)
+    // in the high half.
+    std::atomic<uint64_t> u64Channels[kCapacity];
+    std::atomic<float> fMixes[kCapacity];  // only with many channels
+    AnalysisSnapshot lastSnapshot{};       // the reader's own
 };

@@ -1,4 +1,6 @@
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -126,6 +128,80 @@ TEST(EngineAnalysisBlock, KeepsTheLatestWindowAcrossUnevenBuffers) {
         EXPECT_EQ(block.fHeader[11], float(double(newest) * 100.0));
         EXPECT_EQ(block.fHeader[12], float(double(3.0f * newest) * 100.0));
         ExpectUnreadFieldsZero(block);
+    }
+}
+
+// Sample c of frame k of a signal with the values a mix can get wrong: signed zeros, a NaN, sums
+// beyond float range and tiny channels beside large ones; otherwise noise of falling magnitude.
+float SignalSample(uint64_t k, UINT32 c) {
+    if (k % 97 == 5) return -0.0f;
+    if (k % 89 == 7 && c == 0) return std::numeric_limits<float>::quiet_NaN();
+    if (k % 2801 == 3) return c % 2 ? 3e38f : -2e38f;
+    if (k % 79 == 1) return c == 0 ? 0.5f : 1e-8f;
+    uint32_t noise = uint32_t(k * 2654435761u + c * 40503u);
+    return std::ldexp(float(noise >> 8) / float(1 << 23) - 1.0f, -int(k % 20));
+}
+
+// Equal bits, or both NaN.
+bool SameSample(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (std::isnan(a) && std::isnan(b));
+}
+
+// The window and peaks of the signal's first `frames` frames, worked out from the formulas.
+struct ExpectedWindow {
+    std::vector<float> samples = std::vector<float>(kWindow, 0.0f);
+    float header11 = 0.0f;
+    float header12 = 0.0f;
+};
+
+ExpectedWindow ExpectedOfSignal(UINT32 channels, uint64_t frames) {
+    ExpectedWindow expected;
+    uint64_t oldest = frames > kWindow ? frames - kWindow : 0;
+    float peak0 = 0.0f;
+    float peak1 = 0.0f;
+    for (uint64_t k = oldest; k < frames; ++k) {
+        double sum = double(SignalSample(k, 0));
+        for (UINT32 c = 1; c < channels; ++c) sum = sum + double(SignalSample(k, c));
+        expected.samples[kWindow - (frames - k)] = float(sum / double(channels) * 32768.0);
+        float magnitude0 = std::fabs(SignalSample(k, 0));
+        float magnitude1 = std::fabs(SignalSample(k, channels > 1 ? 1 : 0));
+        if (magnitude0 > peak0) peak0 = magnitude0;
+        if (magnitude1 > peak1) peak1 = magnitude1;
+    }
+    expected.header11 = float(double(peak0) * 100.0);
+    expected.header12 = float(double(peak1) * 100.0);
+    return expected;
+}
+
+// Every channel count the history keeps in its own way, across the filling of the window, wraps
+// of the history and a buffer longer than the window.
+TEST(EngineAnalysisBlock, EveryChannelCountGivesTheFormulasBitForBit) {
+    const UINT32 channelCounts[] = {1, 2, 3, 4, 6, 8};
+    const UINT32 bufferSizes[] = {1, 700, 2047, 3000, 480, 5, 4096, 1023};
+    for (UINT32 channels : channelCounts) {
+        EnginePtr engine = NewEngine();
+        KVProcessor* processor = engine->CreateProcessor(channels);
+        ASSERT_NE(processor, nullptr);
+        uint64_t frames = 0;
+        for (UINT32 size : bufferSizes) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, " << frames + size << " frames");
+            std::vector<float> buffer(size_t(size) * channels);
+            for (UINT32 i = 0; i < size; ++i)
+                for (UINT32 c = 0; c < channels; ++c) buffer[size_t(i) * channels + c] = SignalSample(frames + i, c);
+            processor->Process(buffer.data(), buffer.data(), size);
+            frames += size;
+
+            AnalysisBlock block = ReadBlock(*engine);
+            ExpectedWindow expected = ExpectedOfSignal(channels, frames);
+            for (UINT32 i = 0; i < kWindow; ++i) {
+                ASSERT_TRUE(SameSample(block.fBinSamples[i], expected.samples[i]))
+                    << "sample " << i << ": " << block.fBinSamples[i] << ", expected " << expected.samples[i];
+            }
+            EXPECT_EQ(std::memcmp(block.fBinSamples, block.fBandSamples, sizeof(block.fBinSamples)), 0);
+            EXPECT_EQ(block.fHeader[11], expected.header11);
+            EXPECT_EQ(block.fHeader[12], expected.header12);
+            ExpectUnreadFieldsZero(block);
+        }
     }
 }
 
