@@ -17,14 +17,14 @@ section() {
   "$objdump" -h "$module" | awk -v name="$1" '$2 == name { print $4, $3 }'
 }
 
-# in_section SECTION SYMBOL: every definition of the symbol lies inside the section. Thunks that
-# adjust `this` for a secondary interface are the compiler's and are not named here.
+# in_section SECTION SYMBOL: every definition of the symbol lies inside the section, the
+# compiler's this-adjusting thunks to it included: the real-time thread enters through them.
 in_section() {
   local range start size addresses
   range=$(section "$1")
   [[ -n $range ]] || { fail "no section $1"; return; }
   read -r start size <<<"$range"
-  addresses=$("$nm" -C "$module" | grep -F " $2" | grep -vF 'thunk to' | awk '{ print $1 }')
+  addresses=$("$nm" -C "$module" | grep -F " $2" | awk '{ print $1 }')
   [[ -n $addresses ]] || { fail "no symbol $2"; return; }
   for address in $addresses; do
     if ((16#$address < 16#$start || 16#$address >= 16#$start + 16#$size)); then
