@@ -29,9 +29,8 @@ bool BuildEndpointId(WCHAR (&id)[160], const PROPVARIANT& guid) {
     return true;
 }
 
-// The export as the engine's factory. Through void(*)() because the two signatures differ.
 PFN_CreateKVProc FindCreateKVProc(HMODULE hModule) {
-    return reinterpret_cast<PFN_CreateKVProc>(reinterpret_cast<void (*)()>(GetProcAddress(hModule, "CreateKVProc")));
+    return ExportAs<PFN_CreateKVProc>(GetProcAddress(hModule, "CreateKVProc"));
 }
 
 }  // namespace

@@ -80,8 +80,7 @@ HRESULT RegisteredClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     if (!ServerEntry(clsid, path, threadingModel)) return REGDB_E_CLASSNOTREG;
     HMODULE module = LoadLibraryW(path);
     if (!module) return HRESULT_FROM_WIN32(GetLastError() ? long(GetLastError()) : ERROR_MOD_NOT_FOUND);
-    auto getClassObject = reinterpret_cast<DllGetClassObjectProc>(
-        reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
+    auto getClassObject = ExportAs<DllGetClassObjectProc>(GetProcAddress(module, "DllGetClassObject"));
     if (!getClassObject) {
         FreeLibrary(module);
         return CO_E_ERRORINDLL;

@@ -61,8 +61,7 @@ protected:
 
     // A new effect object of the module, initialized and locked.
     void CreateLockedEffect(IAudioProcessingObjectConfiguration** ppConfig) {
-        auto getClassObject = reinterpret_cast<GetClassObjectProc>(
-            reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
+        auto getClassObject = ExportAs<GetClassObjectProc>(GetProcAddress(module, "DllGetClassObject"));
         ASSERT_NE(getClassObject, nullptr);
         IClassFactory* factory = nullptr;
         ASSERT_EQ(getClassObject(CLSID_CROVUVIVAZA, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);

@@ -6,10 +6,7 @@
 
 struct LoadedEngineModule {
     HMODULE module = LoadLibraryW(WSTR("DIRIVAVE.DLL"));
-    // Through void(*)(), since FARPROC's type is not the export's.
-    PFN_CreateKVProc create =
-        module ? reinterpret_cast<PFN_CreateKVProc>(reinterpret_cast<void (*)()>(GetProcAddress(module, "CreateKVProc")))
-               : nullptr;
+    PFN_CreateKVProc create = module ? ExportAs<PFN_CreateKVProc>(GetProcAddress(module, "CreateKVProc")) : nullptr;
 
     LoadedEngineModule() = default;
     LoadedEngineModule(const LoadedEngineModule&) = delete;

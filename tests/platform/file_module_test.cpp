@@ -42,7 +42,7 @@ bool Mapped(const std::string& path) {
 
 template <class Function>
 Function* Export(HMODULE module, const char* name) {
-    return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+    return ExportAs<Function*>(GetProcAddress(module, name));
 }
 
 int CopyOf(HMODULE module) {

@@ -35,7 +35,7 @@ protected:
     }
     template <typename Proc>
     Proc Export(const char* name) {
-        return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+        return ExportAs<Proc>(GetProcAddress(module, name));
     }
     HRESULT Call(const char* name) { return Export<NoArgumentProc>(name)(); }
 

@@ -56,11 +56,8 @@ ApoModule::ApoModule(const std::string& path) {
     if (!std::filesystem::is_regular_file(path_, error)) throw HostError("module " + path + " does not exist");
     module_ = LoadLibraryW(Utf8ToUtf16(path_).c_str());
     if (!module_) throw HostError("cannot load module " + path + ": " + LoadError(GetLastError()));
-    // Through void(*)(), the type any function pointer may pass through unchanged.
-    registerServer_ = reinterpret_cast<EntryPoint>(
-        reinterpret_cast<void (*)()>(GetProcAddress(module_, "DllRegisterServer")));
-    unregisterServer_ = reinterpret_cast<EntryPoint>(
-        reinterpret_cast<void (*)()>(GetProcAddress(module_, "DllUnregisterServer")));
+    registerServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllRegisterServer"));
+    unregisterServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllUnregisterServer"));
     bool classObject = GetProcAddress(module_, "DllGetClassObject") != nullptr;
     bool canUnload = GetProcAddress(module_, "DllCanUnloadNow") != nullptr;
     if (!registerServer_ || !unregisterServer_ || !classObject || !canUnload) {
