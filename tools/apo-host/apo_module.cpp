@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "tools/apo-host/host_error.h"
-#include "tools/spectrum-view/hresult_text.h"
+#include "tools/common/hresult_text.h"
 
 namespace {
 

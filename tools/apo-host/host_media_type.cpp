@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "tools/apo-host/host_error.h"
-#include "tools/spectrum-view/hresult_text.h"
+#include "tools/common/hresult_text.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "tools/apo-host/live_view.h"
 #include "tools/apo-host/spectrogram.h"
 #include "tools/apo-host/stand_in_endpoint.h"
-#include "tools/spectrum-view/hresult_text.h"
-#include "tools/spectrum-view/record_text.h"
+#include "tools/common/hresult_text.h"
+#include "tools/common/record_text.h"
 
 namespace {
 

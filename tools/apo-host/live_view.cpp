@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tools/spectrum-view/spectrum_bars.h"
+#include "tools/common/spectrum_bars.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "analysis/analysis_block.h"
-#include "tools/spectrum-view/terminal_frame.h"
+#include "tools/common/terminal_frame.h"
 
 class LiveView {
 public:

@@ -12,8 +12,8 @@
 #include "tools/apo-host/host_error.h"
 #include "tools/apo-host/host_session.h"
 #include "tools/apo-host/summary.h"
-#include "tools/spectrum-view/endpoint_id.h"
-#include "tools/spectrum-view/terminal_frame.h"
+#include "tools/common/endpoint_id.h"
+#include "tools/common/terminal_frame.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "tools/apo-host/host_error.h"
 #include "tools/apo-host/host_media_type.h"
-#include "tools/spectrum-view/hresult_text.h"
+#include "tools/common/hresult_text.h"
 
 namespace {
 

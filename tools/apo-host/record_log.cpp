@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tools/spectrum-view/spectrum_key.h"
+#include "tools/common/spectrum_key.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "platform/shared_store_controls.h"
 #include "tools/apo-host/host_error.h"
-#include "tools/spectrum-view/endpoint_id.h"
-#include "tools/spectrum-view/hresult_text.h"
+#include "tools/common/endpoint_id.h"
+#include "tools/common/hresult_text.h"
 
 StandInEndpoint::StandInEndpoint(const std::string& guid, const std::string& publishFolder, RecordLog& log)
     : deviceId_(EndpointDeviceId(guid)) {

@@ -9,7 +9,7 @@
 #include "platform/controls.h"
 #include "tools/apo-host/host_error.h"
 #include "tools/apo-host/pass_schedule.h"
-#include "tools/spectrum-view/hresult_text.h"
+#include "tools/common/hresult_text.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/shared_store_controls.h"
-#include "tools/spectrum-view/endpoint_id.h"
-#include "tools/spectrum-view/hresult_text.h"
-#include "tools/spectrum-view/record_text.h"
-#include "tools/spectrum-view/spectrum_bars.h"
-#include "tools/spectrum-view/spectrum_key.h"
-#include "tools/spectrum-view/terminal_frame.h"
+#include "tools/common/endpoint_id.h"
+#include "tools/common/hresult_text.h"
+#include "tools/common/record_text.h"
+#include "tools/common/spectrum_bars.h"
+#include "tools/common/spectrum_key.h"
+#include "tools/common/terminal_frame.h"
 
 namespace {
 

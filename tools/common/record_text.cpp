@@ -1,4 +1,4 @@
-#include "tools/spectrum-view/record_text.h"
+#include "tools/common/record_text.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "tools/spectrum-view/terminal_frame.h"
+#include "tools/common/terminal_frame.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "tools/spectrum-view/spectrum_bars.h"
+#include "tools/common/spectrum_bars.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tools/spectrum-view/endpoint_id.h"
+#include "tools/common/endpoint_id.h"
 
 #include <cctype>
 
