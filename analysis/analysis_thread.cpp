@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "analysis/spectrum_record.h"
+#include "analysis/analyser.h"
 #include "platform/module.h"
 
 DWORD WINAPI AnalysisThreadStart(LPVOID parameter) {

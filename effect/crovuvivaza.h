@@ -3,7 +3,7 @@
 // IUnknown stays pure: a COM wrapper (com_object.h, or the server's aggregate) supplies it.
 #pragma once
 
-#include "analysis/analyser_state.h"
+#include "analysis/analyser.h"
 #include "analysis/analysis_thread.h"
 #include "apo/apo_base.h"
 #include "effect/irovuvivaza.h"

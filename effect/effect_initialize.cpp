@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "analysis/hann_window.h"
+#include "analysis/analyser.h"
 #include "effect/crovuvivaza.h"
 
 namespace {

@@ -9,9 +9,7 @@
 #include <memory>
 #include <random>
 
-#include "analysis/complex_fft.h"
-#include "analysis/hann_window.h"
-#include "analysis/spectrum_record.h"
+#include "analysis/analyser.h"
 #include "bench/analysis/allocation_counter.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "analysis/analyse_sequence.h"
+#include "analysis/analyser.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include <limits>
 #include <random>
 
-#include "analysis/levels.h"
 #include "tests/analysis/signals.h"
 
 namespace {

@@ -6,8 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "analysis/analyse_sequence.h"
-#include "analysis/complex_fft.h"
+#include "analysis/analyser.h"
 #include "tests/analysis/signals.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "analysis/complex_fft.h"
+#include "analysis/analyser.h"
 
 #include <gtest/gtest.h>
 

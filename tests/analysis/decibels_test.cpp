@@ -1,4 +1,4 @@
-#include "analysis/decibels.h"
+#include "analysis/analyser.h"
 
 #include <gtest/gtest.h>
 

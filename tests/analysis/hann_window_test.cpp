@@ -1,4 +1,4 @@
-#include "analysis/hann_window.h"
+#include "analysis/analyser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "analysis/levels.h"
+#include "analysis/analyser.h"
 
 #include <gtest/gtest.h>
 

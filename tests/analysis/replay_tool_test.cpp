@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/spectrum_record.h"
+#include "analysis/analyser.h"
 #include "tests/analysis/signals.h"
 
 extern char** environ;

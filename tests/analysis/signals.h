@@ -5,8 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "analysis/analyser_state.h"
-#include "analysis/hann_window.h"
+#include "analysis/analyser.h"
 
 using Sequence = std::array<float, kSequenceLength>;
 

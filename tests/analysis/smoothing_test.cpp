@@ -1,4 +1,4 @@
-#include "analysis/smoothing.h"
+#include "analysis/analyser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "analysis/spectrum_record.h"
+#include "analysis/analyser.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "analysis/hann_window.h"
-#include "analysis/spectrum_record.h"
+#include "analysis/analyser.h"
 #include "tests/effect/effect_fixture.h"
 
 namespace {

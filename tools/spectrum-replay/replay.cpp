@@ -5,9 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "analysis/analyser_state.h"
-#include "analysis/hann_window.h"
-#include "analysis/spectrum_record.h"
+#include "analysis/analyser.h"
 
 namespace {
 
