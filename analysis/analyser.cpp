@@ -181,14 +181,14 @@ void ReduceBandLevels(std::span<const float, kBinCount> smoothed,
 
 // The pass -----------------------------------------------------------------------------------
 
-void ComputeSpectrumRecord(AnalyserState& state, const AnalysisBlock& block, SpectrumRecord& record) {
-    AnalyseSequence(state, block.fBinSamples, state.fSmoothedBins);
+void ComputeSpectrumRecord(AnalyserState& state, const AnalysisSamples& samples, SpectrumRecord& record) {
+    AnalyseSequence(state, samples.fBinSamples, state.fSmoothedBins);
     ReduceBinLevels(state.fSmoothedBins, record.nBinLevels);
-    AnalyseSequence(state, block.fBandSamples, state.fSmoothedBands);
+    AnalyseSequence(state, samples.fBandSamples, state.fSmoothedBands);
     ReduceBandLevels(state.fSmoothedBands, record.nBandLevels);
 
-    record.nHeader11 = TruncateToInt32(block.fHeader[11]);
-    record.nHeader12 = TruncateToInt32(block.fHeader[12]);
+    record.nHeader11 = TruncateToInt32(samples.fHeader11);
+    record.nHeader12 = TruncateToInt32(samples.fHeader12);
     for (INT32& reserved : record.nReserved) reserved = 0;
     for (INT32& reserved : record.nReservedTail) reserved = 0;
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "analysis/analysis_block.h"
+#include "analysis/spectrum_record.h"
 
 constexpr int kSequenceLength = 2048;  // samples per analysed sequence, and the window length
 constexpr int kBinCount = 1024;        // bins of a transform that reach the dB spectrum
@@ -23,6 +23,14 @@ struct AnalyserState {
     float fSpectrumDb[kBinCount] = {};         // scratch: dB of the latest transform
     float fSmoothedBands[kBinCount] = {};      // smoothed dB spectrum of the band sequence
     float fSmoothedBins[kBinCount] = {};       // smoothed dB spectrum of the bin sequence
+};
+
+// What a pass reads of the engine's analysis block.
+struct AnalysisSamples {
+    float fHeader11;                      // truncated into the record
+    float fHeader12;                      // truncated into the record
+    float fBinSamples[kSequenceLength];   // analysed first, reduced to the bin levels
+    float fBandSamples[kSequenceLength];  // analysed second, reduced to the band levels
 };
 
 // 20·log10(value / reference).
@@ -64,4 +72,4 @@ void ReduceBandLevels(std::span<const float, kBinCount> smoothed,
 
 // One analysis pass: the bin sequence first, then the band sequence, each updating its smoothed
 // spectrum in state. The analysis thread and the replay tool both run exactly this.
-void ComputeSpectrumRecord(AnalyserState& state, const AnalysisBlock& block, SpectrumRecord& record);
+void ComputeSpectrumRecord(AnalyserState& state, const AnalysisSamples& samples, SpectrumRecord& record);

@@ -26,10 +26,10 @@ void RunAnalysisLoop(AnalysisHost& host) {
 }
 
 void RunAnalysisPass(AnalysisHost& host) {
-    AnalysisBlock block;
-    if (!host.PullAnalysisBlock(&block)) return;
+    AnalysisSamples samples;
+    if (!host.PullAnalysisSamples(samples)) return;
     SpectrumRecord record;
-    ComputeSpectrumRecord(host.Analyser(), block, record);
+    ComputeSpectrumRecord(host.Analyser(), samples, record);
     PublishSpectrumRecord(host.SpectrumStore(), record);
 }
 

@@ -2,22 +2,25 @@
 // spectrum record and publishes the record on the endpoint's property store.
 #pragma once
 
-#include "analysis/analysis_block.h"
+#include "analysis/spectrum_record.h"
 #include "platform/com.h"
 #include "platform/sync.h"
 
 struct AnalyserState;
+struct AnalysisSamples;
 
 // The property that carries SpectrumRecord as a VT_BLOB.
 inline constexpr PROPERTYKEY PKEY_SpectrumData = {
     {0x5ADDC609, 0x3DA6, 0x4D41, {0xAA, 0xA0, 0x90, 0x3D, 0x73, 0xC5, 0x28, 0x2B}}, 0};
 
-// What the thread needs of the object it analyses for.
+// What the thread needs of the object it analyses for. The host knows the engine; the thread
+// knows only what the analyser reads of the engine's block.
 class AnalysisHost {
 public:
-    // Under the engine lock: fills the block when both the endpoint store and the engine exist,
-    // and tells whether it did.
-    virtual bool PullAnalysisBlock(AnalysisBlock* block) = 0;
+    // Under the engine lock: reads the engine's block when both the endpoint store and the engine
+    // exist, and tells whether it did; outside the lock, copies what the analyser reads of it
+    // into samples.
+    virtual bool PullAnalysisSamples(AnalysisSamples& samples) = 0;
     // Where records go. Valid for as long as the thread holds its reference.
     virtual IPropertyStore* SpectrumStore() = 0;
     // The window and the smoothed spectra; the thread is their only user while it runs.

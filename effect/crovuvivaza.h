@@ -55,7 +55,7 @@ public:
 
 private:
     // AnalysisHost
-    bool PullAnalysisBlock(AnalysisBlock* block) override;
+    bool PullAnalysisSamples(AnalysisSamples& samples) override;
     IPropertyStore* SpectrumStore() override;
     AnalyserState& Analyser() override;
     HANDLE StopEvent() override;

@@ -1,5 +1,7 @@
 #include "effect/crovuvivaza.h"
 
+#include "effect/block_analysis.h"
+
 // The thread holds a reference on the object while it runs, taken before it can run.
 void CROVUVIVAZA::StartAnalysisThread() {
     if (hStopEvent != nullptr) ResetEvent(hStopEvent);
@@ -17,11 +19,15 @@ void CROVUVIVAZA::StopAnalysisThread() {
     hAnalysisThread = nullptr;
 }
 
-bool CROVUVIVAZA::PullAnalysisBlock(AnalysisBlock* block) {
+// The block lies on the analysis thread's stack, as the samples do; only the engine's copy runs
+// under the lock.
+bool CROVUVIVAZA::PullAnalysisSamples(AnalysisSamples& samples) {
+    AnalysisBlock block;
     EnterCriticalSection(&csEngine);
     const bool bTaken = pEndpointStore != nullptr && pKVProc != nullptr;
-    if (bTaken) pKVProc->ReadAnalysisBlock(block);
+    if (bTaken) pKVProc->ReadAnalysisBlock(&block);
     LeaveCriticalSection(&csEngine);
+    if (bTaken) ReadAnalysisSamples(block, samples);
     return bTaken;
 }
 

@@ -8,7 +8,7 @@
 // take two slots under g++.
 #pragma once
 
-#include "analysis/analysis_block.h"
+#include "effect/analysis_block.h"
 #include "platform/types.h"
 
 struct KVProcessor {

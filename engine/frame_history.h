@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "analysis/analysis_block.h"
+#include "effect/analysis_block.h"
 #include "platform/types.h"
 
 constexpr UINT32 kAnalysisFrames = sizeof(AnalysisBlock::fBinSamples) / sizeof(float);

@@ -29,14 +29,14 @@ void FillSequence(float* samples, unsigned seed) {
 
 struct Fixture {
     AnalyserState state;
-    AnalysisBlock block{};
+    AnalysisSamples samples{};
     float windowed[2][2 * kSequenceLength];  // both sequences, windowed, as the transform sees them
 
     Fixture() {
         BuildHannWindow(state.fHannWindow);
-        FillSequence(block.fBinSamples, 1);
-        FillSequence(block.fBandSamples, 2);
-        const float* sequences[2] = {block.fBinSamples, block.fBandSamples};
+        FillSequence(samples.fBinSamples, 1);
+        FillSequence(samples.fBandSamples, 2);
+        const float* sequences[2] = {samples.fBinSamples, samples.fBandSamples};
         for (int s = 0; s < 2; ++s)
             for (int k = 0; k < kSequenceLength; ++k) {
                 windowed[s][2 * k] = float(double(sequences[s][k]) * state.fHannWindow[k]);
@@ -50,7 +50,7 @@ void BM_AnalysisPass(benchmark::State& st) {
     SpectrumRecord record;
     const long before = AllocationCount();
     for (auto _ : st) {
-        ComputeSpectrumRecord(fixture->state, fixture->block, record);
+        ComputeSpectrumRecord(fixture->state, fixture->samples, record);
         benchmark::DoNotOptimize(record);
         benchmark::ClobberMemory();
     }

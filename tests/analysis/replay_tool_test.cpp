@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analyser.h"
+#include "effect/block_analysis.h"
 #include "tests/analysis/signals.h"
 
 extern char** environ;

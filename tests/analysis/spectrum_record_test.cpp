@@ -1,4 +1,4 @@
-#include "analysis/analyser.h"
+#include "effect/block_analysis.h"
 
 #include <gtest/gtest.h>
 

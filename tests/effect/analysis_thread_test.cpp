@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "analysis/analyser.h"
+#include "effect/block_analysis.h"
 #include "tests/effect/effect_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "analysis/analysis_block.h"
+#include "analysis/spectrum_record.h"
 #include "effect/crovuvivaza.h"
 #include "platform/controls.h"
 #include "tests/fakes/fake_engine.h"

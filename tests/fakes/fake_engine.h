@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "analysis/analysis_block.h"
+#include "effect/analysis_block.h"
 #include "effect/kvproc.h"
 #include "platform/types.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "analysis/analysis_block.h"
+#include "analysis/spectrum_record.h"
 #include "tools/common/terminal_frame.h"
 
 class LiveView {

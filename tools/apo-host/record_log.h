@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/analysis_block.h"
+#include "analysis/spectrum_record.h"
 #include "platform/controls.h"
 
 struct PublishedRecord {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "analysis/analysis_block.h"
+#include "analysis/spectrum_record.h"
 
 // The 118 integers of the record, space-separated, in field order.
 std::string RecordLine(const SpectrumRecord& record);

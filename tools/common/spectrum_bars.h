@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_block.h"
+#include "analysis/spectrum_record.h"
 
 // Lines of UTF-8 text: the header values, `height` rows of bars (levels 0 to 135, in eighths of
 // a row), and a base line.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "analysis/analyser.h"
+#include "effect/block_analysis.h"
 
 namespace {
 
