@@ -13,6 +13,7 @@
 #include "tools/apo-host/host_session.h"
 #include "tools/apo-host/summary.h"
 #include "tools/common/endpoint_id.h"
+#include "tools/common/path_text.h"
 #include "tools/common/terminal_frame.h"
 
 namespace {
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
 
     std::optional<std::string> guid = NormalizeEndpointGuid(options.endpoint);
     if (!guid) {
-        std::fprintf(stderr, "apo-host: %s is not an endpoint GUID\n", options.endpoint.c_str());
+        std::fprintf(stderr, "apo-host: %s is not an endpoint GUID\n", PathText(options.endpoint).c_str());
         return 2;
     }
     options.endpoint = *guid;
