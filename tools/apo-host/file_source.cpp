@@ -67,16 +67,22 @@ uint64_t BytesPerFrame(const SF_INFO& info) {
 // The frames a file declares. libsndfile cuts a data chunk that runs past the end of the file
 // to what is there, and says so only in its log: "data : DECLARED (should be PRESENT)".
 uint64_t DeclaredFrames(SNDFILE* file, const SF_INFO& info) {
+    struct Chunk {
+        const char* logged;
+        unsigned long long headerBytes;  // before the samples, within the chunk's size
+    };
     std::vector<char> log(65536);
     sf_command(file, SFC_GET_LOG_INFO, log.data(), int(log.size()));
     std::string text(log.data());
-    for (const char* chunk : {"data : ", "SSND : "}) {
-        size_t at = text.find(chunk);
+    for (Chunk chunk : {Chunk{"data : ", 0}, Chunk{"SSND : ", 8}}) {
+        size_t at = text.find(chunk.logged);
         unsigned long long declared = 0, present = 0;
         if (at == std::string::npos ||
-            std::sscanf(text.c_str() + at + std::strlen(chunk), "%llu (should be %llu)", &declared, &present) != 2 ||
-            declared <= present)
+            std::sscanf(text.c_str() + at + std::strlen(chunk.logged), "%llu (should be %llu)", &declared, &present) != 2 ||
+            declared <= present || present < chunk.headerBytes)
             continue;
+        declared -= chunk.headerBytes;
+        present -= chunk.headerBytes;
         uint64_t frameBytes = BytesPerFrame(info);
         // An encoding of varying size: in proportion to the bytes present.
         return frameBytes ? declared / frameBytes
