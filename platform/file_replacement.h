@@ -36,8 +36,9 @@ private:
     int fd_ = -1;
 };
 
-// Writes all of `data` to the descriptor, across partial writes and interruptions: 0, or the errno
-// of the failure.
+// Writes all of `data` to the descriptor, across partial writes: 0, or the errno of the failure.
+// EINTR when a signal came while a write had yet to begin (a pipe that nobody reads), so that the
+// caller may stop; a regular file never waits so.
 int WriteWhole(int fd, const void* data, size_t size);
 
 }  // namespace layer

@@ -129,6 +129,7 @@ HostError CannotRead(const std::string& path, const std::string& why) {
 std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path) {
     // A pipe, /dev/stdin or a device is read as a stream; libsndfile reads what needs no seeking.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == EINTR) throw HostError("interrupted");  // a pipe that no writer opened
     if (fd < 0) throw CannotRead(path, errno == ENOENT ? "no such file" : std::strerror(errno));
     struct stat status;
     fstat(fd, &status);

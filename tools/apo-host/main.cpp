@@ -24,6 +24,18 @@ constexpr const char* kDefaultEndpoint = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}
 std::atomic<bool> interrupted{false};
 void Interrupt(int) { interrupted = true; }
 
+// Without SA_RESTART, so that a wait on a pipe (an input with no writer yet, an output whose
+// reader has stopped reading) ends with the interrupt. A reader that goes away is a write error,
+// not a death that would leave the temporary files behind.
+void HandleSignals() {
+    struct sigaction action {};
+    action.sa_handler = Interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,8 +81,7 @@ int main(int argc, char** argv) {
     options.endpoint = *guid;
     options.liveView = StdoutIsTerminal();
     options.interrupted = &interrupted;
-    std::signal(SIGINT, Interrupt);
-    std::signal(SIGTERM, Interrupt);
+    HandleSignals();
 
     try {
         HostReport report = RunHost(options);

@@ -55,7 +55,10 @@ PendingFile::~PendingFile() {
 }
 
 void PendingFile::Write(const void* data, size_t size) {
-    if (int error = layer::WriteWhole(Descriptor(), data, size)) throw CannotWrite(target_, std::strerror(error));
+    int error = layer::WriteWhole(Descriptor(), data, size);
+    // Only the host's interrupt handlers break into a write: a pipe whose reader stopped reading.
+    if (error == EINTR) throw HostError("interrupted");
+    if (error) throw CannotWrite(target_, std::strerror(error));
 }
 
 void PendingFile::Commit() {
