@@ -21,7 +21,10 @@ constexpr int kNameAttempts = 100;
 std::string HiddenName(const std::string& name) {
     size_t keep = std::min(name.size(), size_t(NAME_MAX) - 1 - kSuffixLength);
     while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-    return "." + name.substr(0, keep) + ".";
+    std::string hidden = ".";  // appended step by step: g++ 12 at -O3 misreads the one-line form
+    hidden.append(name, 0, keep);
+    hidden += ".";
+    return hidden;
 }
 
 // Six random characters; false when the system has no randomness to give.
