@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_replacement.h"
+
 namespace platform_linux {
 
 namespace {
@@ -47,17 +49,6 @@ bool Take(const std::vector<BYTE>& in, size_t& at, T& value) {
     if (in.size() - at < sizeof(T)) return false;
     std::memcpy(&value, in.data() + at, sizeof(T));
     at += sizeof(T);
-    return true;
-}
-
-bool WriteAll(int fd, const std::vector<BYTE>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
     return true;
 }
 
@@ -179,20 +170,11 @@ bool DecodeSharedValues(const std::vector<BYTE>& bytes, std::vector<SharedValue>
 }
 
 HRESULT ReplaceFile(const std::string& path, const std::vector<BYTE>& bytes) {
-    size_t slash = path.rfind('/');
-    std::string temp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return FromErrno(errno);
-    bool written = WriteAll(fd, bytes);
-    int error = written ? 0 : errno;
-    if (close(fd) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && rename(temp.c_str(), path.c_str()) == 0) return S_OK;
-    if (written) error = errno;
-    unlink(temp.c_str());
-    return FromErrno(error);
+    layer::FileReplacement file;
+    int error = file.Open(path, 0600);
+    if (error == 0) error = layer::WriteWhole(file.Descriptor(), bytes.data(), bytes.size());
+    if (error == 0) error = file.Commit();
+    return error == 0 ? S_OK : FromErrno(error);
 }
 
 HRESULT ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes) {

@@ -31,7 +31,7 @@ HRESULT ToPropVariant(const SharedValue& value, PROPVARIANT& out);
 std::vector<BYTE> EncodeSharedValues(const std::vector<SharedValue>& values);
 bool DecodeSharedValues(const std::vector<BYTE>& bytes, std::vector<SharedValue>& values);
 
-// Writes a temporary file beside `path` and renames it over `path`.
+// Replaces the file whole (see layer::FileReplacement); a new one is private to this user.
 HRESULT ReplaceFile(const std::string& path, const std::vector<BYTE>& bytes);
 // S_FALSE with no bytes when the file does not exist.
 HRESULT ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes);

@@ -1,7 +1,5 @@
 // apo-host and spectrum-view as a user runs them, with the module, the reference engine and the
 // platform layer built beside them.
-#include <gtest/gtest.h>
-#include <sndfile.h>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -12,52 +10,15 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "tests/tools/tool_run.h"
+#include "tests/tools/host_fixture.h"
 
 namespace {
 
 const std::string kEndpoint = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
 
-class HostRun : public testing::Test {
-protected:
-    // apo-host with its store published into the test's own folder.
-    ToolRun Host(std::vector<std::string> args) {
-        args.insert(args.begin(), {APO_HOST, "--store-folder", stores_.path()});
-        return RunTool(args);
-    }
-    ToolRun View(const std::string& endpoint) {
-        return RunTool({SPECTRUM_VIEW, "--once", "--store-folder", stores_.path(), endpoint});
-    }
-
-    TempFolder out_;
-    TempFolder stores_;
-};
-
 std::vector<std::string> RecordLines(const std::string& path) { return Lines(ReadFile(path)); }
 
 bool AllZero(const std::string& line) { return line.find_first_not_of("0 ") == std::string::npos; }
-
-void WriteFloatWav(const std::string& path, int rate, int channels, const std::vector<float>& samples) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(sf_writef_float(file, samples.data(), sf_count_t(samples.size() / channels)),
-              sf_count_t(samples.size() / channels));
-    sf_close(file);
-}
-
-std::vector<float> ReadFloats(const std::string& path, SF_INFO& info) {
-    info = SF_INFO{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return {};
-    std::vector<float> samples(size_t(info.frames * info.channels));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    return samples;
-}
 
 TEST_F(HostRun, TheSameInputGivesTheSameRecords) {
     ToolRun first = Host({"--seconds", "1", "--records", out_ / "a.bin"});
@@ -191,8 +152,8 @@ TEST_F(HostRun, BadInputFailsWithOneLineAndLeavesNothingBehind) {
 }
 
 TEST_F(HostRun, AnInterruptedRunStopsCleanlyAndLeavesNoOutput) {
-    StartedTool host({APO_HOST, "--store-folder", stores_.path(), "--pace", "realtime", "--seconds", "30", "--output",
-                      out_ / "o.wav", "--records", out_ / "r.bin", "--picture", out_ / "p.png"});
+    StartedTool host(HostArgs({"--pace", "realtime", "--seconds", "30", "--output", out_ / "o.wav", "--records",
+                               out_ / "r.bin", "--picture", out_ / "p.png"}));
     // The store is published before the stream starts; then the host is well inside its run.
     std::string store = stores_ / "{0.0.1.00000000}.{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}.store";
     for (int i = 0; i < 5000 && !std::filesystem::exists(store); ++i) usleep(1000);

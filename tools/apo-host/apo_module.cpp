@@ -4,6 +4,7 @@
 
 #include "tools/apo-host/host_error.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/path_text.h"
 
 namespace {
 
@@ -53,16 +54,16 @@ std::string ModuleBesideExecutable() {
 ApoModule::ApoModule(const std::string& path) {
     std::error_code error;
     path_ = std::filesystem::absolute(path, error).string();
-    if (!std::filesystem::is_regular_file(path_, error)) throw HostError("module " + path + " does not exist");
+    if (!std::filesystem::is_regular_file(path_, error)) throw HostError("module " + PathText(path) + " does not exist");
     module_ = LoadLibraryW(Utf8ToUtf16(path_).c_str());
-    if (!module_) throw HostError("cannot load module " + path + ": " + LoadError(GetLastError()));
+    if (!module_) throw HostError("cannot load module " + PathText(path) + ": " + LoadError(GetLastError()));
     registerServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllRegisterServer"));
     unregisterServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllUnregisterServer"));
     bool classObject = GetProcAddress(module_, "DllGetClassObject") != nullptr;
     bool canUnload = GetProcAddress(module_, "DllCanUnloadNow") != nullptr;
     if (!registerServer_ || !unregisterServer_ || !classObject || !canUnload) {
         FreeLibrary(module_);
-        throw HostError("module " + path + " is not a COM server: it lacks the four entry points");
+        throw HostError("module " + PathText(path) + " is not a COM server: it lacks the four entry points");
     }
 }
 
@@ -73,7 +74,7 @@ ApoModule::~ApoModule() {
 
 void ApoModule::Register() {
     HRESULT hr = registerServer_();
-    if (FAILED(hr)) throw HostError("DllRegisterServer of " + path_ + " failed: " + HresultText(hr));
+    if (FAILED(hr)) throw HostError("DllRegisterServer of " + PathText(path_) + " failed: " + HresultText(hr));
     registered_ = true;
 }
 
@@ -82,7 +83,7 @@ ComRef<IAudioProcessingObject> ApoModule::CreateEffect() {
     HRESULT hr = CoCreateInstance(CLSID_Effect, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
                                   reinterpret_cast<LPVOID*>(effect.Out()));
     if (FAILED(hr))
-        throw HostError("module " + path_ + " does not serve the effect class {8984125E-45EA-406B-AADF-465D26051E67}: " +
+        throw HostError("module " + PathText(path_) + " does not serve the effect class {8984125E-45EA-406B-AADF-465D26051E67}: " +
                         HresultText(hr));
     return effect;
 }

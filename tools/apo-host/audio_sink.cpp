@@ -3,10 +3,12 @@
 #include <sndfile.h>
 #include <strings.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <utility>
 
 #include "tools/apo-host/host_error.h"
+#include "tools/common/path_text.h"
 
 namespace {
 
@@ -17,9 +19,35 @@ const char* ListedExtension(const std::string& extension) {
     return extension.c_str();
 }
 
-// The first container whose extension matches, with the most faithful encoding it takes:
-// float keeps every sample exact.
-int FormatForExtension(const std::string& path, UINT32 rate, UINT32 channels) {
+// Room left under the 32-bit sizes for the header libsndfile writes (a PEAK chunk of 1024
+// channels is 8 KiB).
+constexpr uint64_t kHeaderBytes = 64 * 1024;
+
+// Containers whose sizes are 32-bit fields: past them the sizes would wrap.
+bool HasThirtyTwoBitSizes(int major) {
+    return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_AIFF || major == SF_FORMAT_AU;
+}
+
+uint64_t BytesPerSample(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+std::string Gibibytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f GiB", double(bytes) / double(1ull << 30));
+    return text;
+}
+
+}  // namespace
+
+int AudioFileFormat(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames) {
     std::string extension = std::filesystem::path(path).extension().string();
     if (!extension.empty()) extension.erase(0, 1);
     const char* wanted = ListedExtension(extension);
@@ -36,22 +64,30 @@ int FormatForExtension(const std::string& path, UINT32 rate, UINT32 channels) {
             info.samplerate = int(rate);
             info.channels = int(channels);
             info.format = major.format | subtype;
-            if (sf_format_check(&info)) return info.format;
+            if (!sf_format_check(&info)) continue;
+            if (!HasThirtyTwoBitSizes(major.format)) return info.format;
+            // A length that does not fit, or that is not known (a stream), needs 64-bit sizes.
+            uint64_t bytes = frames * channels * BytesPerSample(subtype);
+            if (frames > 0 && bytes / channels / BytesPerSample(subtype) == frames && bytes <= 0xFFFFFFFFull - kHeaderBytes)
+                return info.format;
+            if (major.format == SF_FORMAT_WAV || major.format == SF_FORMAT_WAVEX) return SF_FORMAT_RF64 | subtype;
+            throw HostError("cannot write " + PathText(path) + ": " + major.name + " holds at most 4 GiB of audio, " +
+                            (frames > 0 ? "this run makes " + Gibibytes(bytes) : "and the input's length is not known") +
+                            " (.wav, .w64 or .caf hold more)");
         }
     }
-    throw HostError("cannot write " + path + ": libsndfile has no format for the extension \"" + extension +
-                    "\" that takes " + std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz");
+    throw HostError("cannot write " + PathText(path) + ": libsndfile has no format for the extension \"" +
+                    PathText(extension) + "\" that takes " + std::to_string(channels) + " channels at " +
+                    std::to_string(rate) + " Hz");
 }
 
-}  // namespace
-
-AudioSink::AudioSink(const std::string& path, UINT32 rate, UINT32 channels) : file_(path) {
+AudioSink::AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames) : file_(path) {
     SF_INFO info{};
     info.samplerate = int(rate);
     info.channels = int(channels);
-    info.format = FormatForExtension(path, rate, channels);
+    info.format = AudioFileFormat(path, rate, channels, frames);
     sound_ = sf_open_fd(file_.Descriptor(), SFM_WRITE, &info, SF_FALSE);
-    if (!sound_) throw HostError("cannot write " + path + ": " + sf_strerror(nullptr));
+    if (!sound_) throw HostError("cannot write " + PathText(path) + ": " + sf_strerror(nullptr));
     // Integer encodings clip instead of wrapping around.
     sf_command(sound_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
@@ -62,11 +98,11 @@ AudioSink::~AudioSink() {
 
 void AudioSink::Write(const float* samples, size_t frames) {
     if (sf_writef_float(sound_, samples, sf_count_t(frames)) != sf_count_t(frames))
-        throw HostError("cannot write " + file_.Target() + ": " + sf_strerror(sound_));
+        throw HostError("cannot write " + PathText(file_.Target()) + ": " + sf_strerror(sound_));
 }
 
 void AudioSink::Finish() {
     int result = sf_close(std::exchange(sound_, nullptr));
-    if (result != 0) throw HostError("cannot write " + file_.Target() + ": " + sf_error_number(result));
+    if (result != 0) throw HostError("cannot write " + PathText(file_.Target()) + ": " + sf_error_number(result));
     file_.Commit();
 }

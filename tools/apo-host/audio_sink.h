@@ -8,10 +8,17 @@
 
 struct sf_private_tag;
 
+// The libsndfile format for the file name's extension, with the most faithful encoding it takes:
+// float keeps every sample exact. `frames` is the length to be written, 0 when not known. A WAV
+// that would outgrow its 32-bit sizes, or might, is RF64; AIFF and AU, which have no such
+// variant, refuse. HostError when no format fits.
+int AudioFileFormat(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames);
+
 class AudioSink {
 public:
-    // HostError for an extension libsndfile has no format for, or a folder that cannot be written.
-    AudioSink(const std::string& path, UINT32 rate, UINT32 channels);
+    // `frames` as AudioFileFormat takes it. HostError when no format fits, or the file cannot be
+    // written.
+    AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames);
     AudioSink(const AudioSink&) = delete;
     AudioSink& operator=(const AudioSink&) = delete;
     ~AudioSink();

@@ -11,13 +11,16 @@ public:
     virtual ~AudioSource() = default;
     // The samples' own format, as the host offers it to the effect.
     virtual StreamFormat Format() const = 0;
+    // The length the source declares; 0 when it does not say (a stream).
     virtual uint64_t Frames() const = 0;
     virtual std::string Description() const = 0;
-    // Up to `frames` interleaved frames, converted to 32-bit float; 0 at the end.
+    // Up to `frames` interleaved frames, converted to 32-bit float; 0 at the end. HostError when
+    // the source ends before the length it declares.
     virtual size_t Read(float* samples, size_t frames) = 0;
 };
 
-// HostError when libsndfile cannot read the file, or when it holds no audio.
+// A file, or a pipe or device read as a stream. HostError when libsndfile cannot read it, or when
+// a file holds no audio.
 std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path);
 
 // A logarithmic sine sweep from 20 Hz to 20 kHz at half of full scale, the same on every channel.

@@ -1,10 +1,18 @@
 #include <sndfile.h>
 
-#include <filesystem>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "tools/apo-host/audio_source.h"
 #include "tools/apo-host/host_error.h"
+#include "tools/common/path_text.h"
 
 namespace {
 
@@ -34,18 +42,73 @@ StreamFormat OwnFormat(const SF_INFO& info) {
     return format;
 }
 
+// Bytes of one frame for encodings of a fixed size; 0 for the others.
+uint64_t BytesPerFrame(const SF_INFO& info) {
+    switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return uint64_t(info.channels);
+    case SF_FORMAT_PCM_16:
+        return 2 * uint64_t(info.channels);
+    case SF_FORMAT_PCM_24:
+        return 3 * uint64_t(info.channels);
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4 * uint64_t(info.channels);
+    case SF_FORMAT_DOUBLE:
+        return 8 * uint64_t(info.channels);
+    default:
+        return 0;
+    }
+}
+
+// The frames a file declares. libsndfile cuts a data chunk that runs past the end of the file
+// to what is there, and says so only in its log: "data : DECLARED (should be PRESENT)".
+uint64_t DeclaredFrames(SNDFILE* file, const SF_INFO& info) {
+    struct Chunk {
+        const char* logged;
+        unsigned long long headerBytes;  // before the samples, within the chunk's size
+    };
+    std::vector<char> log(65536);
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), int(log.size()));
+    std::string text(log.data());
+    for (Chunk chunk : {Chunk{"data : ", 0}, Chunk{"SSND : ", 8}}) {
+        size_t at = text.find(chunk.logged);
+        unsigned long long declared = 0, present = 0;
+        if (at == std::string::npos ||
+            std::sscanf(text.c_str() + at + std::strlen(chunk.logged), "%llu (should be %llu)", &declared, &present) != 2 ||
+            declared <= present || present < chunk.headerBytes)
+            continue;
+        declared -= chunk.headerBytes;
+        present -= chunk.headerBytes;
+        uint64_t frameBytes = BytesPerFrame(info);
+        // An encoding of varying size: in proportion to the bytes present.
+        return frameBytes ? declared / frameBytes
+                          : uint64_t(double(info.frames) * double(declared) / double(std::max(present, 1ull)));
+    }
+    return uint64_t(info.frames);
+}
+
 class FileSource final : public AudioSource {
 public:
-    FileSource(std::string path, SNDFILE* file, const SF_INFO& info) : path_(std::move(path)), file_(file), info_(info) {}
+    FileSource(std::string path, SNDFILE* file, const SF_INFO& info, uint64_t declared)
+        : path_(std::move(path)), file_(file), info_(info), declared_(declared) {}
     ~FileSource() override { sf_close(file_); }
 
     StreamFormat Format() const override { return OwnFormat(info_); }
-    uint64_t Frames() const override { return uint64_t(info_.frames); }
-    std::string Description() const override { return path_; }
+    uint64_t Frames() const override { return declared_; }
+    std::string Description() const override { return PathText(path_); }
     size_t Read(float* samples, size_t frames) override {
         sf_count_t got = sf_readf_float(file_, samples, sf_count_t(frames));
         if (got < sf_count_t(frames) && sf_error(file_) != SF_ERR_NO_ERROR)
-            throw HostError("cannot read " + path_ + ": " + sf_strerror(file_));
+            throw HostError("cannot read " + PathText(path_) + ": " + sf_strerror(file_));
+        read_ += uint64_t(got);
+        // A stream that says no length ends where it ends; a file must reach the length it declares.
+        if (got < sf_count_t(frames) && declared_ > 0 && read_ < declared_)
+            throw HostError("cannot read " + PathText(path_) + ": it ends after " + std::to_string(read_) + " of the " +
+                            std::to_string(declared_) + " frames it declares");
         return size_t(got);
     }
 
@@ -53,20 +116,38 @@ private:
     std::string path_;
     SNDFILE* file_;
     SF_INFO info_;
+    uint64_t declared_;  // 0: not known
+    uint64_t read_ = 0;
 };
+
+HostError CannotRead(const std::string& path, const std::string& why) {
+    return HostError("cannot read " + PathText(path) + ": " + why);
+}
 
 }  // namespace
 
 std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) throw HostError("cannot read " + path + ": no such file");
-    if (std::filesystem::file_size(path, error) == 0) throw HostError("cannot read " + path + ": the file is empty");
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) throw HostError("cannot read " + path + ": " + sf_strerror(nullptr));
-    if (info.frames <= 0) {
-        sf_close(file);
-        throw HostError("cannot read " + path + ": it holds no audio frames");
+    // A pipe, /dev/stdin or a device is read as a stream; libsndfile reads what needs no seeking.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == EINTR) throw HostError("interrupted");  // a pipe that no writer opened
+    if (fd < 0) throw CannotRead(path, errno == ENOENT ? "no such file" : std::strerror(errno));
+    struct stat status;
+    fstat(fd, &status);
+    const char* refused = S_ISDIR(status.st_mode)                         ? "it is a folder"
+                          : S_ISREG(status.st_mode) && status.st_size == 0 ? "the file is empty"
+                                                                           : nullptr;
+    if (refused) {
+        close(fd);
+        throw CannotRead(path, refused);
     }
-    return std::make_unique<FileSource>(path, file, info);
+    SF_INFO info{};
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (!file) throw CannotRead(path, sf_strerror(nullptr));
+    bool stream = !S_ISREG(status.st_mode);
+    if (info.frames <= 0 && !stream) {
+        sf_close(file);
+        throw CannotRead(path, "it holds no audio frames");
+    }
+    uint64_t declared = stream && info.frames == SF_COUNT_MAX ? 0 : DeclaredFrames(file, info);
+    return std::make_unique<FileSource>(path, file, info, declared);
 }

@@ -5,11 +5,13 @@
 
 #include "platform/controls.h"
 #include "tools/apo-host/apo_module.h"
+#include "tools/apo-host/file_identity.h"
 #include "tools/apo-host/host_error.h"
 #include "tools/apo-host/live_view.h"
 #include "tools/apo-host/spectrogram.h"
 #include "tools/apo-host/stand_in_endpoint.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/path_text.h"
 #include "tools/common/record_text.h"
 
 namespace {
@@ -22,22 +24,31 @@ struct Outputs {
     std::unique_ptr<PendingFile> recordsText;
     std::unique_ptr<PendingFile> picture;
 
-    Outputs(const HostOptions& options, const StreamFormat& format) {
-        if (!options.output.empty()) audio = std::make_unique<AudioSink>(options.output, format.rate, format.channels);
+    Outputs(const HostOptions& options, const StreamFormat& format, uint64_t frames)
+        : interrupted_(options.interrupted) {
+        CheckDistinctFiles(options.input, {options.output, options.records, options.recordsText, options.picture});
+        if (!options.output.empty())
+            audio = std::make_unique<AudioSink>(options.output, format.rate, format.channels, frames);
         if (!options.records.empty()) records = std::make_unique<PendingFile>(options.records);
         if (!options.recordsText.empty()) recordsText = std::make_unique<PendingFile>(options.recordsText);
         if (!options.picture.empty()) picture = std::make_unique<PendingFile>(options.picture);
     }
 
+    // Each step looks for an interrupt first: an output is put in place whole or not at all.
     void Finish(const std::vector<PublishedRecord>& published, UINT32 rate, std::vector<std::string>& written) {
         if (records)
-            for (const PublishedRecord& p : published) records->Write(&p.record, sizeof(p.record));
+            for (const PublishedRecord& p : published) {
+                CheckInterrupt();
+                records->Write(&p.record, sizeof(p.record));
+            }
         if (recordsText)
             for (const PublishedRecord& p : published) {
+                CheckInterrupt();
                 std::string line = RecordLine(p.record) + "\n";
                 recordsText->Write(line.data(), line.size());
             }
         if (picture) {
+            CheckInterrupt();
             std::vector<PublishedRecord> spectra;
             for (const PublishedRecord& p : published)
                 if (!p.atUnlock) spectra.push_back(p);
@@ -45,15 +56,24 @@ struct Outputs {
             picture->Write(png.data(), png.size());
         }
         if (audio) {
+            CheckInterrupt();
             audio->Finish();
-            written.push_back(audio->Target());
+            written.push_back(PathText(audio->Target()));
         }
         for (PendingFile* file : {records.get(), recordsText.get(), picture.get()})
             if (file) {
+                CheckInterrupt();
                 file->Commit();
-                written.push_back(file->Target());
+                written.push_back(PathText(file->Target()));
             }
     }
+
+    void CheckInterrupt() const {
+        if (interrupted_ && interrupted_->load()) throw HostError("interrupted");
+    }
+
+private:
+    const std::atomic<bool>* interrupted_;
 };
 
 // The layer's clock follows audio time for an offline run, and goes back to real time after.
@@ -86,7 +106,7 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
     report.pace = options.pace;
     report.bufferFrames = options.bufferFrames ? options.bufferFrames : std::max<UINT32>(1, own.rate / 100);
 
-    Outputs outputs(options, own);
+    Outputs outputs(options, own, source.Frames());
 
     CoInitializeEx(nullptr, 0);  // 0: the multithreaded apartment, as the audio engine's threads
     RecordLog log;
@@ -108,7 +128,7 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
         std::optional<LiveView> live;
         if (options.liveView) live.emplace("apo-host  " + report.input + "  →  " + formats.agreedInput, source.Frames(), own.rate);
         auto onBuffer = [&](const StreamStats& stats) {
-            if (options.interrupted && options.interrupted->load()) throw HostError("interrupted");
+            outputs.CheckInterrupt();
             if (live)
                 live->Show(log.Latest(), stats.frames, LoadPercent(stats, log.AnalysisCpuSeconds(), own.rate),
                            log.Count(), false);
@@ -120,6 +140,7 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
                        log.Count(), true);
     }
     CoUninitialize();
+    outputs.CheckInterrupt();
 
     std::vector<PublishedRecord> published = log.Records();
     report.records = published.size();

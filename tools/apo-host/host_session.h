@@ -22,7 +22,8 @@ struct HostOptions {
     std::string picture;
     std::string storeFolder;  // empty: the store is not published for other processes
     bool liveView = false;
-    // Set (from a signal handler, say) to end the run as a failure at the next buffer.
+    // Set (from a signal handler, say) to end the run as a failure at the next buffer, or at the
+    // next step of writing the outputs.
     const std::atomic<bool>* interrupted = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "tools/apo-host/host_session.h"
 #include "tools/apo-host/summary.h"
 #include "tools/common/endpoint_id.h"
+#include "tools/common/path_text.h"
 #include "tools/common/terminal_frame.h"
 
 namespace {
@@ -22,6 +23,18 @@ constexpr const char* kDefaultEndpoint = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}
 // An interrupted run still unlocks, unregisters and removes its unfinished outputs.
 std::atomic<bool> interrupted{false};
 void Interrupt(int) { interrupted = true; }
+
+// Without SA_RESTART, so that a wait on a pipe (an input with no writer yet, an output whose
+// reader has stopped reading) ends with the interrupt. A reader that goes away is a write error,
+// not a death that would leave the temporary files behind.
+void HandleSignals() {
+    struct sigaction action {};
+    action.sa_handler = Interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 }  // namespace
 
@@ -62,14 +75,13 @@ int main(int argc, char** argv) {
 
     std::optional<std::string> guid = NormalizeEndpointGuid(options.endpoint);
     if (!guid) {
-        std::fprintf(stderr, "apo-host: %s is not an endpoint GUID\n", options.endpoint.c_str());
+        std::fprintf(stderr, "apo-host: %s is not an endpoint GUID\n", PathText(options.endpoint).c_str());
         return 2;
     }
     options.endpoint = *guid;
     options.liveView = StdoutIsTerminal();
     options.interrupted = &interrupted;
-    std::signal(SIGINT, Interrupt);
-    std::signal(SIGTERM, Interrupt);
+    HandleSignals();
 
     try {
         HostReport report = RunHost(options);

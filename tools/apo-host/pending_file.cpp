@@ -1,69 +1,70 @@
 #include "tools/apo-host/pending_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
+#include <utility>
 
 #include "tools/apo-host/host_error.h"
+#include "tools/common/path_text.h"
 
 namespace {
 
-HostError CannotWrite(const std::string& target, int error) {
-    return HostError("cannot write " + target + ": " + std::strerror(error));
+HostError CannotWrite(const std::string& target, const std::string& why) {
+    return HostError("cannot write " + PathText(target) + ": " + why);
 }
 
-// mkstemp makes the file private; a finished output gets the mode any new file would get.
-mode_t NewFileMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+const char* Refused(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a folder";
+    if (S_ISSOCK(mode)) return "it is a socket";
+    if (S_ISBLK(mode)) return "it is a block device";
+    return "it is not a file the host writes";
+}
+
+// A pipe is opened without waiting: with no reader the run would hang before it starts.
+int OpenInPlace(const std::string& target, bool pipe) {
+    int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (pipe ? O_NONBLOCK : 0));
+    if (fd >= 0 && pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 }  // namespace
 
 PendingFile::PendingFile(std::string target) : target_(std::move(target)) {
-    std::filesystem::path path(target_);
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) throw CannotWrite(target_, EISDIR);
-    std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-    std::string hidden = ".";  // appended step by step: g++ 12 at -O3 misreads the one-line form
-    hidden += path.filename().string();
-    hidden += ".XXXXXX";
-    temp_ = (folder / hidden).string();
-    fd_ = mkstemp(temp_.data());
-    if (fd_ < 0) throw CannotWrite(target_, errno);
-    if (fchmod(fd_, NewFileMode()) != 0) {
-        int failure = errno;
-        close(fd_);
-        unlink(temp_.c_str());
-        throw CannotWrite(target_, failure);
+    struct stat info;
+    if (stat(target_.c_str(), &info) == 0) {
+        if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
+            inPlace_ = OpenInPlace(target_, S_ISFIFO(info.st_mode));
+            if (inPlace_ < 0) throw CannotWrite(target_, errno == ENXIO ? "the pipe has no reader" : std::strerror(errno));
+            return;
+        }
+        if (!S_ISREG(info.st_mode)) throw CannotWrite(target_, Refused(info.st_mode));
+        if (info.st_nlink > 1)
+            throw CannotWrite(target_, "it has " + std::to_string(info.st_nlink) +
+                                           " hard links, which replacing it would break; remove it first");
     }
+    // 0666 less the umask: the mode any new file gets.
+    if (int error = replacement_.Open(target_, 0666)) throw CannotWrite(target_, std::strerror(error));
 }
 
 PendingFile::~PendingFile() {
-    if (committed_) return;
-    if (fd_ >= 0) close(fd_);
-    unlink(temp_.c_str());
+    if (inPlace_ >= 0) close(inPlace_);
 }
 
 void PendingFile::Write(const void* data, size_t size) {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = write(fd_, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw CannotWrite(target_, n < 0 ? errno : ENOSPC);
-        bytes += n;
-        size -= size_t(n);
-    }
+    int error = layer::WriteWhole(Descriptor(), data, size);
+    // Only the host's interrupt handlers break into a write: a pipe whose reader stopped reading.
+    if (error == EINTR) throw HostError("interrupted");
+    if (error) throw CannotWrite(target_, std::strerror(error));
 }
 
 void PendingFile::Commit() {
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) throw CannotWrite(target_, errno);
-    if (rename(temp_.c_str(), target_.c_str()) != 0) throw CannotWrite(target_, errno);
-    committed_ = true;
+    if (inPlace_ < 0) {
+        if (int error = replacement_.Commit()) throw CannotWrite(target_, std::strerror(error));
+        return;
+    }
+    if (close(std::exchange(inPlace_, -1)) != 0) throw CannotWrite(target_, std::strerror(errno));
 }

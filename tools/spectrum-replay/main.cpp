@@ -1,5 +1,7 @@
 // spectrum-replay: runs recorded analysis blocks through the analyser's block-to-record function.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -9,6 +11,7 @@
 #include <io.h>
 #endif
 
+#include "tools/common/path_text.h"
 #include "tools/spectrum-replay/replay.h"
 
 int main(int argc, char** argv) {
@@ -34,7 +37,7 @@ int main(int argc, char** argv) {
     if (!inputPath.empty()) {
         in = std::fopen(inputPath.c_str(), "rb");
         if (!in) {
-            std::perror(("spectrum-replay: cannot open " + inputPath).c_str());
+            std::fprintf(stderr, "spectrum-replay: cannot open %s: %s\n", PathText(inputPath).c_str(), std::strerror(errno));
             return 1;
         }
     }

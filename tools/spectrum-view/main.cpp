@@ -10,6 +10,7 @@
 #include "platform/shared_store_controls.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/path_text.h"
 #include "tools/common/record_text.h"
 #include "tools/common/spectrum_bars.h"
 #include "tools/common/spectrum_key.h"
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
 
     std::optional<std::string> guid = NormalizeEndpointGuid(endpoint);
     if (!guid) {
-        std::fprintf(stderr, "spectrum-view: %s is not an endpoint GUID\n", endpoint.c_str());
+        std::fprintf(stderr, "spectrum-view: %s is not an endpoint GUID\n", PathText(endpoint).c_str());
         return 2;
     }
     std::u16string deviceId = EndpointDeviceId(*guid);
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
     HRESULT hr = layer::OpenPublishedStore(deviceId.c_str(), folder, &store);
     if (FAILED(hr)) {
         std::fprintf(stderr, "spectrum-view: cannot open the store of %s in %s: %s\n", guid->c_str(),
-                     folder.c_str(), HresultText(hr).c_str());
+                     PathText(folder).c_str(), HresultText(hr).c_str());
         return 1;
     }
 

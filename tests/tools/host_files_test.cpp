@@ -1,0 +1,222 @@
+// apo-host's inputs and outputs as a careless or hostile user names them: special files, files
+// named twice, files cut short, pipes, interrupts while the outputs are written.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/tools/host_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One line naming the cause, exit status 1, and nothing written into `results`.
+void ExpectRefused(const ToolRun& run, const std::string& cause, const std::string& results) {
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("apo-host: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(cause), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(results)) << results;
+}
+
+// Everything the pipe holds now.
+std::string Drain(int fd) {
+    std::string bytes;
+    char chunk[4096];
+    for (ssize_t n; (n = read(fd, chunk, sizeof(chunk))) > 0;) bytes.append(chunk, size_t(n));
+    return bytes;
+}
+
+void MakeSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << path;
+    close(fd);
+}
+
+TEST_F(HostRun, PipesAndDevicesAreWrittenInPlaceAndStayWhatTheyAre) {
+    ASSERT_EQ(mkfifo((out_ / "pipe").c_str(), 0600), 0);
+    int reader = open((out_ / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fs::create_symlink("/dev/zero", out_ / "zero.txt");  // writes to it are taken, as to /dev/null
+    fs::create_symlink("/dev/null", out_ / "null.wav");
+
+    ToolRun run = Host({"--seconds", "1", "--records", out_ / "pipe", "--records-text", out_ / "zero.txt", "--output",
+                        out_ / "null.wav"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string piped = Drain(reader);
+    close(reader);
+    ASSERT_EQ(Host({"--seconds", "1", "--records", out_ / "r.bin"}).exitCode, 0);
+    EXPECT_EQ(piped, ReadFile(out_ / "r.bin"));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(out_ / "pipe")));
+    for (const char* name : {"zero.txt", "null.wav"}) {
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out_ / name))) << name;
+        EXPECT_TRUE(fs::is_character_file(out_ / name)) << name;
+    }
+    EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"null.wav", "pipe", "r.bin", "zero.txt"}));
+}
+
+TEST_F(HostRun, OutputsThatCannotBeWrittenSafelyAreRefusedAndLeftAlone) {
+    fs::create_directory(out_ / "results");
+    fs::create_directory(out_ / "folder");
+    MakeSocket(out_ / "socket");
+    ASSERT_EQ(mkfifo((out_ / "lonely").c_str(), 0600), 0);
+    std::ofstream(out_ / "linked") << "kept";
+    fs::create_hard_link(out_ / "linked", out_ / "other-name");
+    struct Case {
+        std::string target;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {out_ / "folder", "it is a folder"},
+        {out_ / "socket", "it is a socket"},
+        {out_ / "lonely", "the pipe has no reader"},
+        {out_ / "linked", "it has 2 hard links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        ToolRun run = Host({"--seconds", "1", "--records", c.target, "--picture", out_ / "results/p.png"});
+        ExpectRefused(run, "cannot write " + c.target + ": " + c.cause, out_ / "results");
+    }
+    EXPECT_TRUE(fs::is_directory(out_ / "folder"));
+    EXPECT_TRUE(fs::is_socket(out_ / "socket"));
+    EXPECT_TRUE(fs::is_fifo(out_ / "lonely"));
+    EXPECT_EQ(ReadFile(out_ / "other-name"), "kept");
+    EXPECT_EQ(fs::hard_link_count(out_ / "linked"), 2u);
+}
+
+TEST_F(HostRun, AReplacedFileKeepsItsModeAndALongNameFindsRoomForItsTemporary) {
+    std::ofstream(out_ / "private.bin") << "old";
+    fs::permissions(out_ / "private.bin", fs::perms::owner_read | fs::perms::owner_write);
+    std::string longName(250, 'n');  // the folder takes 255 bytes; ".name.XXXXXX" would not fit
+    longName.replace(longName.size() - 4, 4, ".png");
+
+    ToolRun run = Host({"--seconds", "1", "--records", out_ / "private.bin", "--picture", out_ / longName});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(out_ / "private.bin").size(), 6u * 472u);
+    EXPECT_EQ(fs::status(out_ / "private.bin").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_GT(fs::file_size(out_ / longName), 0u);
+    EXPECT_EQ(out_.Entries(), (std::vector<std::string>{longName, "private.bin"}));
+}
+
+TEST_F(HostRun, NamesOfOneFileAreRefusedBeforeAnyWork) {
+    WriteFloatWav(out_ / "in.wav", 48000, 2, std::vector<float>(2 * 4800, 0.25f));
+    const std::string input = ReadFile(out_ / "in.wav");
+    fs::create_directory(out_ / "sub");
+    fs::create_symlink(out_ / "in.wav", out_ / "link.wav");
+    struct Case {
+        std::vector<std::string> args;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {{"--seconds", "1", "--output", out_ / "same.wav", "--records", out_ / "same.wav"},
+         "one output would overwrite the other"},
+        {{"--seconds", "1", "--records", out_ / "new.bin", "--records-text", out_ / "sub/../new.bin"},
+         "one output would overwrite the other"},
+        {{out_ / "in.wav", "--output", out_ / "sub/../in.wav"}, "the output would overwrite the input"},
+        {{out_ / "in.wav", "--records", out_ / "link.wav"}, "the output would overwrite the input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        ToolRun run = Host(c.args);
+        ExpectRefused(run, "are the same file: " + c.cause, out_ / "sub");
+        EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"in.wav", "link.wav", "sub"}));
+        EXPECT_EQ(ReadFile(out_ / "in.wav"), input);
+    }
+}
+
+TEST_F(HostRun, AFileCutShortIsAnErrorNotTheEndOfTheAudio) {
+    fs::create_directory(out_ / "results");
+    auto write = [&](const std::string& name, int format, int channels, sf_count_t frames) {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = channels;
+        info.format = format;
+        SNDFILE* file = sf_open((out_ / name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<float> samples(size_t(frames * channels));
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(i % 101) / 101.0f - 0.5f;
+        sf_writef_float(file, samples.data(), frames);
+        sf_close(file);
+    };
+    auto cut = [&](const std::string& name, uintmax_t bytes) { fs::resize_file(out_ / name, bytes); };
+    write("header.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 132300);
+    cut("header.flac", 42);  // "fLaC" and the stream info, which declares the length
+    write("cut.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000);
+    cut("cut.wav", 100000);  // the float header takes 88 bytes, a frame 8
+    write("cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 132300);
+    cut("cut.aiff", 50000);
+    struct Case {
+        const char* name;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"header.flac", "it ends after 0 of the 132300 frames it declares"},
+        {"cut.wav", "it ends after 12489 of the 48000 frames it declares"},
+        {"cut.aiff", "it ends after 24973 of the 132300 frames it declares"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run = Host({out_ / c.name, "--output", out_ / "results/o.wav", "--records", out_ / "results/r.bin"});
+        ExpectRefused(run, "cannot read " + out_ / c.name + ": " + c.cause, out_ / "results");
+    }
+}
+
+TEST_F(HostRun, APipeIsReadAsAStream) {
+    std::vector<float> samples(2 * 12000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(i % 97) / 97.0f - 0.5f;
+    WriteFloatWav(out_ / "in.wav", 48000, 2, samples);
+    ASSERT_EQ(mkfifo((out_ / "pipe").c_str(), 0600), 0);
+    std::thread feeder([&] {
+        std::string bytes = ReadFile(out_ / "in.wav");
+        std::ofstream(out_ / "pipe", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    });
+    ToolRun run = Host({out_ / "pipe", "--output", out_ / "out.wav"});
+    feeder.join();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("processed   12000 frames"), std::string::npos) << run.out;
+    SF_INFO info;
+    EXPECT_EQ(ReadFloats(out_ / "out.wav", info), samples);
+}
+
+// The records go to a pipe that the test does not read until the host is stuck writing them: the
+// interrupt comes while the outputs are written, and the audio and the picture are never put in place.
+TEST_F(HostRun, AnInterruptWhileTheOutputsAreWrittenFailsTheRun) {
+    ASSERT_EQ(mkfifo((out_ / "pipe").c_str(), 0600), 0);
+    int reader = open((out_ / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // 301 records of 472 bytes: more than the pipe holds.
+    StartedTool host(HostArgs({"--seconds", "60", "--output", out_ / "o.wav", "--picture", out_ / "p.png",
+                               "--records", out_ / "pipe"}));
+    pollfd ready{reader, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 20000), 1);
+    usleep(20000);
+    kill(host.pid(), SIGINT);
+    fcntl(reader, F_SETFL, 0);
+    std::string piped = Drain(reader);
+    close(reader);
+    ToolRun run = host.Finish();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "apo-host: interrupted\n");
+    EXPECT_LT(piped.size(), 301u * 472u);
+    EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"pipe"}));
+}
+
+TEST_F(HostRun, FileNamesArePrintedWithTheirControlCharactersEscaped) {
+    ToolRun run = Host({out_ / "a\x1b]0;owned\x07.wav"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "apo-host: cannot read " + out_ / "a\\x1B]0;owned\\x07.wav" + ": no such file\n");
+}
+
+}  // namespace

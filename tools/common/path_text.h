@@ -1,0 +1,8 @@
+// File names as the tools print them.
+#pragma once
+
+#include <string>
+
+// The name with what a terminal would act on escaped: control characters (C0, DEL and C1) and
+// bytes that are not UTF-8 as \xNN, a backslash as \\. Printable text, UTF-8 included, stays.
+std::string PathText(const std::string& path);
