@@ -4,13 +4,10 @@
 
 #include "analysis/analysis_block.h"
 #include "platform/com.h"
+#include "platform/module_ids.h"
 #include "platform/sync.h"
 
 struct AnalyserState;
-
-// The property that carries SpectrumRecord as a VT_BLOB.
-inline constexpr PROPERTYKEY PKEY_SpectrumData = {
-    {0x5ADDC609, 0x3DA6, 0x4D41, {0xAA, 0xA0, 0x90, 0x3D, 0x73, 0xC5, 0x28, 0x2B}}, 0};
 
 // What the thread needs of the object it analyses for.
 class AnalysisHost {

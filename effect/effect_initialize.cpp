@@ -2,10 +2,9 @@
 
 #include "analysis/hann_window.h"
 #include "effect/crovuvivaza.h"
+#include "platform/module_ids.h"
 
 namespace {
-
-constexpr CLSID CLSID_InnerApo = {0x7DB4E5AD, 0xB7FA, 0x43D1, {0xAE, 0xB4, 0xC7, 0xDA, 0x22, 0x68, 0x2C, 0xD3}};
 
 // The record's size on this build: what Initialize demands and what it passes on.
 constexpr UINT32 kInitRecordSize = sizeof(APOInitSystemEffects);

@@ -6,10 +6,8 @@
 
 #include "platform/apo.h"
 #include "platform/module.h"
+#include "platform/module_ids.h"
 #include "tools/apo-host/com_ref.h"
-
-// {8984125E-45EA-406B-AADF-465D26051E67}
-inline constexpr CLSID CLSID_Effect = {0x8984125E, 0x45EA, 0x406B, {0xAA, 0xDF, 0x46, 0x5D, 0x26, 0x05, 0x1E, 0x67}};
 
 class ApoModule {
 public:
