@@ -1,4 +1,5 @@
 #include "apo/apo_base.h"
+#include "platform/com_ref.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ bool LaterDescriptorMissing(UINT32 u32Count, APO_CONNECTION_DESCRIPTOR** ppConne
     for (UINT32 i = 1; i < u32Count; ++i)
         if (ppConnections[i] == nullptr) return true;
     return false;
-}
-
-void ReleaseFormat(IAudioMediaType* pFormat) {
-    if (pFormat != nullptr) pFormat->Release();
 }
 
 struct ByteRange {
@@ -100,14 +97,11 @@ HRESULT STDMETHODCALLTYPE CApoBase::LockForProcess(UINT32 u32NumInputConnections
         IAudioMediaType* pInputFormat = ppInputConnections[i]->pFormat;
         for (UINT32 j = 0; j < u32NumOutputConnections; ++j) {
             IAudioMediaType* pOutputFormat = ppOutputConnections[j]->pFormat;
-            // Nulled first, so that nothing an override leaves behind on failure is released.
-            IAudioMediaType* pSupported = nullptr;
-            HRESULT hr = IsOutputFormatSupported(pInputFormat, pOutputFormat, &pSupported);
-            ReleaseFormat(pSupported);
+            // Out() empties the slot first, so that only what each query leaves in it is released.
+            ComRef<IAudioMediaType> pSupported;
+            HRESULT hr = IsOutputFormatSupported(pInputFormat, pOutputFormat, pSupported.Out());
             if (hr != S_OK) return APOERR_FORMAT_NOT_SUPPORTED;
-            pSupported = nullptr;
-            hr = IsInputFormatSupported(pOutputFormat, pInputFormat, &pSupported);
-            ReleaseFormat(pSupported);
+            hr = IsInputFormatSupported(pOutputFormat, pInputFormat, pSupported.Out());
             if (hr != S_OK) return APOERR_FORMAT_NOT_SUPPORTED;
         }
     }

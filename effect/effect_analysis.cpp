@@ -25,7 +25,7 @@ bool CROVUVIVAZA::PullAnalysisBlock(AnalysisBlock* block) {
     return bTaken;
 }
 
-IPropertyStore* CROVUVIVAZA::SpectrumStore() { return pEndpointStore; }
+IPropertyStore* CROVUVIVAZA::SpectrumStore() { return pEndpointStore.get(); }
 
 AnalyserState& CROVUVIVAZA::Analyser() { return analyser; }
 

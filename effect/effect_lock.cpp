@@ -42,7 +42,7 @@ HRESULT STDMETHODCALLTYPE CROVUVIVAZA::UnlockForProcess() {
 
     // 2. The zero record, then the engine, under the lock that the pulls take.
     if (pKVProc != nullptr) {
-        if (pEndpointStore != nullptr) PublishZeroRecord(pEndpointStore);
+        if (pEndpointStore != nullptr) PublishZeroRecord(pEndpointStore.get());
         EnterCriticalSection(&csEngine);
         KVProc* pOldKVProc = pKVProc;
         pKVProcessor = nullptr;

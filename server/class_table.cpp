@@ -1,5 +1,6 @@
 #include "server/class_table.h"
 
+#include "platform/com_ref.h"
 #include "server/module_state.h"
 
 HRESULT GetClassObject(ClassTableEntry* table, size_t count, REFCLSID clsid, REFIID riid, void** ppv) {
@@ -30,6 +31,5 @@ HRESULT GetClassObject(ClassTableEntry* table, size_t count, REFCLSID clsid, REF
 
 void ReleaseClassObjects(ClassTableEntry* table, size_t count) {
     for (size_t i = 0; i < count; ++i)
-        if (IUnknown* classObject = table[i].pCachedClassObject.exchange(nullptr, std::memory_order_acq_rel))
-            classObject->Release();
+        ComRef<IUnknown> released(table[i].pCachedClassObject.exchange(nullptr, std::memory_order_acq_rel));
 }

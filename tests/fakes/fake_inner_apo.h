@@ -1,6 +1,6 @@
 // A fake of the platform's inner APO, served under CLSID_InnerApo through the layer's class
 // table: each object answers as scripted and records the calls made on it, Release included,
-// with the interface it came through. APOProcess only counts and runs its hook: it allocates,
+// with the interface it came through (also in the release log). APOProcess only counts and runs its hook: it allocates,
 // locks and calls nothing, so it may run on a real-time thread.
 #pragma once
 

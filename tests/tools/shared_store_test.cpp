@@ -5,10 +5,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/com_ref.h"
 #include "platform/module_ids.h"
 #include "platform/shared_store_controls.h"
 #include "tests/tools/tool_run.h"
-#include "tools/apo-host/com_ref.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/apo.h"
+#include "platform/com_ref.h"
 #include "platform/module.h"
 #include "platform/module_ids.h"
-#include "tools/apo-host/com_ref.h"
 
 class ApoModule {
 public:

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/apo.h"
+#include "platform/com_ref.h"
 #include "platform/module_ids.h"
 #include "platform/typelib.h"
 #include "tests/windows/module/module_file.h"
-#include "tools/apo-host/com_ref.h"
 
 namespace {
 
