@@ -1,19 +1,8 @@
 #include "apo/apo_base.h"
 #include "platform/com_ref.h"
+#include "platform/critical_section_guard.h"
 
 namespace {
-
-// csLock is held for the whole of a lock or unlock, on every path.
-class CriticalSectionGuard {
-public:
-    explicit CriticalSectionGuard(CRITICAL_SECTION& cs) : cs(cs) { EnterCriticalSection(&cs); }
-    ~CriticalSectionGuard() { LeaveCriticalSection(&cs); }
-    CriticalSectionGuard(const CriticalSectionGuard&) = delete;
-    CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
-
-private:
-    CRITICAL_SECTION& cs;
-};
 
 bool HasFlag(const APO_REG_PROPERTIES* pRegistration, APO_FLAG flag) { return (pRegistration->Flags & flag) != 0; }
 
@@ -56,6 +45,7 @@ HRESULT STDMETHODCALLTYPE CApoBase::LockForProcess(UINT32 u32NumInputConnections
                                                    APO_CONNECTION_DESCRIPTOR** ppInputConnections,
                                                    UINT32 u32NumOutputConnections,
                                                    APO_CONNECTION_DESCRIPTOR** ppOutputConnections) {
+    // Held for the whole of a lock or unlock, on every path.
     CriticalSectionGuard guard(csLock);
 
     if (bLocked) return APOERR_APO_LOCKED;

@@ -1,4 +1,5 @@
 #include "effect/crovuvivaza.h"
+#include "platform/critical_section_guard.h"
 
 // The thread holds a reference on the object while it runs, taken before it can run.
 void CROVUVIVAZA::StartAnalysisThread() {
@@ -18,11 +19,10 @@ void CROVUVIVAZA::StopAnalysisThread() {
 }
 
 bool CROVUVIVAZA::PullAnalysisBlock(AnalysisBlock* block) {
-    EnterCriticalSection(&csEngine);
-    const bool bTaken = pEndpointStore != nullptr && pKVProc != nullptr;
-    if (bTaken) pKVProc->ReadAnalysisBlock(block);
-    LeaveCriticalSection(&csEngine);
-    return bTaken;
+    CriticalSectionGuard guard(csEngine);
+    if (pEndpointStore == nullptr || pKVProc == nullptr) return false;
+    pKVProc->ReadAnalysisBlock(block);
+    return true;
 }
 
 IPropertyStore* CROVUVIVAZA::SpectrumStore() { return pEndpointStore.get(); }
