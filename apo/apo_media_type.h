@@ -39,5 +39,5 @@ HRESULT CreateApoMediaType(const WAVEFORMATEX* pWaveFormat, UINT32 cbWaveFormat,
                            IAudioMediaType** ppMediaType);
 
 // A new media type carrying the uncompressed format: a plain wave format where one can say it,
-// otherwise an extensible one.
+// otherwise an extensible one. On failure *ppMediaType is null.
 HRESULT CreateApoMediaTypeFromUncompressed(const UNCOMPRESSEDAUDIOFORMAT* pFormat, IAudioMediaType** ppMediaType);
