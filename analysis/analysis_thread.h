@@ -4,14 +4,11 @@
 
 #include "analysis/spectrum_record.h"
 #include "platform/com.h"
+#include "platform/module_ids.h"
 #include "platform/sync.h"
 
 struct AnalyserState;
 struct AnalysisSamples;
-
-// The property that carries SpectrumRecord as a VT_BLOB.
-inline constexpr PROPERTYKEY PKEY_SpectrumData = {
-    {0x5ADDC609, 0x3DA6, 0x4D41, {0xAA, 0xA0, 0x90, 0x3D, 0x73, 0xC5, 0x28, 0x2B}}, 0};
 
 // What the thread needs of the object it analyses for. The host knows the engine; the thread
 // knows only what the analyser reads of the engine's block.

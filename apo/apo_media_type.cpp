@@ -5,7 +5,6 @@
 
 #include "apo/wave_format.h"
 #include "platform/com.h"
-#include "platform/sync.h"
 
 namespace {
 
@@ -48,7 +47,7 @@ void ClearWildcards(const WAVEFORMATEX& keys, WAVEFORMATEX& target) {
 
 }  // namespace
 
-CApoMediaType::CApoMediaType() : lRefCount(0), bCompressed(FALSE), pWaveFormat(nullptr), fFrameRateOverride(0.0f) {}
+CApoMediaType::CApoMediaType() : bCompressed(FALSE), pWaveFormat(nullptr), fFrameRateOverride(0.0f) {}
 
 CApoMediaType::~CApoMediaType() { CoTaskMemFree(pWaveFormat); }
 
@@ -59,14 +58,6 @@ HRESULT STDMETHODCALLTYPE CApoMediaType::QueryInterface(REFIID riid, void** ppvO
     *ppvObject = static_cast<IAudioMediaType*>(this);
     AddRef();
     return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE CApoMediaType::AddRef() { return ULONG(InterlockedIncrement(&lRefCount)); }
-
-ULONG STDMETHODCALLTYPE CApoMediaType::Release() {
-    const LONG lCount = InterlockedDecrement(&lRefCount);
-    if (lCount == 0) delete this;
-    return ULONG(lCount);
 }
 
 HRESULT STDMETHODCALLTYPE CApoMediaType::IsCompressedFormat(BOOL* pfCompressed) {

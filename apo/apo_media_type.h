@@ -1,14 +1,13 @@
 // The module's IAudioMediaType: a read-only wave format handed back as a suggested format.
 #pragma once
 
+#include "apo/ref_counted.h"
 #include "platform/apo.h"
 
-class CApoMediaType : public IAudioMediaType {
+class CApoMediaType : public CRefCounted<IAudioMediaType> {
 public:
-    // IUnknown
+    // IUnknown; the count is CRefCounted's.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IAudioMediaType
     HRESULT STDMETHODCALLTYPE IsCompressedFormat(BOOL* pfCompressed) override;
@@ -19,7 +18,7 @@ public:
 
 private:
     // Only the last Release destroys the object.
-    virtual ~CApoMediaType();
+    ~CApoMediaType() override;
 
     friend HRESULT CreateApoMediaType(const WAVEFORMATEX* pWaveFormat, UINT32 cbWaveFormat,
                                       FLOAT fFrameRateOverride, IAudioMediaType** ppMediaType);
@@ -28,7 +27,6 @@ private:
     // Validates the cbWaveFormat bytes at pWaveFormat and keeps a copy of them.
     HRESULT SetWaveFormat(const WAVEFORMATEX* pWaveFormat, UINT32 cbWaveFormat);
 
-    LONG lRefCount;
     BOOL bCompressed;
     WAVEFORMATEX* pWaveFormat;
     // Reported instead of nSamplesPerSec when not 0.0, so that a fractional rate survives.
@@ -41,5 +39,5 @@ HRESULT CreateApoMediaType(const WAVEFORMATEX* pWaveFormat, UINT32 cbWaveFormat,
                            IAudioMediaType** ppMediaType);
 
 // A new media type carrying the uncompressed format: a plain wave format where one can say it,
-// otherwise an extensible one.
+// otherwise an extensible one. On failure *ppMediaType is null.
 HRESULT CreateApoMediaTypeFromUncompressed(const UNCOMPRESSEDAUDIOFORMAT* pFormat, IAudioMediaType** ppMediaType);

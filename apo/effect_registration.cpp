@@ -1,11 +1,9 @@
 #include "apo/effect_registration.h"
 
 #include "apo/rt_sections.h"
+#include "platform/module_ids.h"
 
 namespace {
-
-constexpr CLSID CLSID_CROVUVIVAZA = {0x8984125E, 0x45EA, 0x406B, {0xAA, 0xDF, 0x46, 0x5D, 0x26, 0x05, 0x1E, 0x67}};
-constexpr IID IID_IROVUVIVAZA = {0xBF4F5661, 0x8E6A, 0x4629, {0x8D, 0xCD, 0x68, 0xD0, 0xAB, 0x9A, 0x0B, 0x87}};
 
 // Copies at most 255 characters and always terminates; the rest of the field stays zero.
 void CopyText(WCHAR (&field)[256], LPCWSTR text) {

@@ -1,5 +1,7 @@
 #include "apo/inner_format_query.h"
 
+#include "platform/com_ref.h"
+
 HRESULT AskInnerApo(IAudioProcessingObject* pInnerApo, FormatQuery query, IAudioMediaType* pOppositeFormat,
                     IAudioMediaType* pRequestedFormat, IAudioMediaType** ppSupportedFormat) {
     if (pInnerApo == nullptr) return S_OK;
@@ -9,7 +11,8 @@ HRESULT AskInnerApo(IAudioProcessingObject* pInnerApo, FormatQuery query, IAudio
             ? pInnerApo->IsInputFormatSupported(pOppositeFormat, pRequestedFormat, ppSupportedFormat)
             : pInnerApo->IsOutputFormatSupported(pOppositeFormat, pRequestedFormat, ppSupportedFormat);
     if (ppSupportedFormat != nullptr) {
-        if (SUCCEEDED(hr) && *ppSupportedFormat != nullptr) (*ppSupportedFormat)->Release();
+        // Only a success hands over a reference; what a failure leaves in the slot is not ours.
+        if (SUCCEEDED(hr)) ComRef<IAudioMediaType> dropped(*ppSupportedFormat);
         *ppSupportedFormat = nullptr;
     }
     return FAILED(hr) ? hr : S_OK;

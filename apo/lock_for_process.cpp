@@ -1,18 +1,8 @@
 #include "apo/apo_base.h"
+#include "platform/com_ref.h"
+#include "platform/critical_section_guard.h"
 
 namespace {
-
-// csLock is held for the whole of a lock or unlock, on every path.
-class CriticalSectionGuard {
-public:
-    explicit CriticalSectionGuard(CRITICAL_SECTION& cs) : cs(cs) { EnterCriticalSection(&cs); }
-    ~CriticalSectionGuard() { LeaveCriticalSection(&cs); }
-    CriticalSectionGuard(const CriticalSectionGuard&) = delete;
-    CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
-
-private:
-    CRITICAL_SECTION& cs;
-};
 
 bool HasFlag(const APO_REG_PROPERTIES* pRegistration, APO_FLAG flag) { return (pRegistration->Flags & flag) != 0; }
 
@@ -25,10 +15,6 @@ bool LaterDescriptorMissing(UINT32 u32Count, APO_CONNECTION_DESCRIPTOR** ppConne
     for (UINT32 i = 1; i < u32Count; ++i)
         if (ppConnections[i] == nullptr) return true;
     return false;
-}
-
-void ReleaseFormat(IAudioMediaType* pFormat) {
-    if (pFormat != nullptr) pFormat->Release();
 }
 
 struct ByteRange {
@@ -59,6 +45,7 @@ HRESULT STDMETHODCALLTYPE CApoBase::LockForProcess(UINT32 u32NumInputConnections
                                                    APO_CONNECTION_DESCRIPTOR** ppInputConnections,
                                                    UINT32 u32NumOutputConnections,
                                                    APO_CONNECTION_DESCRIPTOR** ppOutputConnections) {
+    // Held for the whole of a lock or unlock, on every path.
     CriticalSectionGuard guard(csLock);
 
     if (bLocked) return APOERR_APO_LOCKED;
@@ -100,14 +87,11 @@ HRESULT STDMETHODCALLTYPE CApoBase::LockForProcess(UINT32 u32NumInputConnections
         IAudioMediaType* pInputFormat = ppInputConnections[i]->pFormat;
         for (UINT32 j = 0; j < u32NumOutputConnections; ++j) {
             IAudioMediaType* pOutputFormat = ppOutputConnections[j]->pFormat;
-            // Nulled first, so that nothing an override leaves behind on failure is released.
-            IAudioMediaType* pSupported = nullptr;
-            HRESULT hr = IsOutputFormatSupported(pInputFormat, pOutputFormat, &pSupported);
-            ReleaseFormat(pSupported);
+            // Out() empties the slot first, so that only what each query leaves in it is released.
+            ComRef<IAudioMediaType> pSupported;
+            HRESULT hr = IsOutputFormatSupported(pInputFormat, pOutputFormat, pSupported.Out());
             if (hr != S_OK) return APOERR_FORMAT_NOT_SUPPORTED;
-            pSupported = nullptr;
-            hr = IsInputFormatSupported(pOutputFormat, pInputFormat, &pSupported);
-            ReleaseFormat(pSupported);
+            hr = IsInputFormatSupported(pOutputFormat, pInputFormat, pSupported.Out());
             if (hr != S_OK) return APOERR_FORMAT_NOT_SUPPORTED;
         }
     }

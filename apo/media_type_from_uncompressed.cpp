@@ -2,6 +2,8 @@
 #include "platform/truncate.h"
 
 HRESULT CreateApoMediaTypeFromUncompressed(const UNCOMPRESSEDAUDIOFORMAT* pFormat, IAudioMediaType** ppMediaType) {
+    // Null on every failure, the refused format included.
+    if (ppMediaType != nullptr) *ppMediaType = nullptr;
     if (pFormat == nullptr) return E_POINTER;
 
     // The narrower wave fields keep the low bits of the record's values.

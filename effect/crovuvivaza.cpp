@@ -2,24 +2,10 @@
 
 #include "apo/effect_registration.h"
 
-namespace {
-
-void ReleaseIfSet(IUnknown* p) {
-    if (p != nullptr) p->Release();
-}
-
-}  // namespace
-
 CROVUVIVAZA::CROVUVIVAZA()
     : CApoBase(&EffectRegistration),
-      pEndpointStore(nullptr),
-      pSystemEffectsStore(nullptr),
-      pDeviceEnumerator(nullptr),
       u32InputChannels(0),
       u32InputSampleRate(0),
-      pInnerApo(nullptr),
-      pInnerApoRT(nullptr),
-      pInnerApoConfig(nullptr),
       hStopEvent(nullptr),
       szEndpointId{},
       analyser{},
@@ -41,12 +27,13 @@ CROVUVIVAZA::~CROVUVIVAZA() {
     if (pKVProc != nullptr) pKVProc->Destroy();
     // Loaded with or without its export, the module is given back.
     if (hEngineModule != nullptr) FreeLibrary(hEngineModule);
-    ReleaseIfSet(pInnerApo);
-    ReleaseIfSet(pInnerApoRT);
-    ReleaseIfSet(pInnerApoConfig);
-    ReleaseIfSet(pDeviceEnumerator);
-    ReleaseIfSet(pSystemEffectsStore);
-    ReleaseIfSet(pEndpointStore);
+    // In this order, not the members' reverse one.
+    pInnerApo.Reset();
+    pInnerApoRT.Reset();
+    pInnerApoConfig.Reset();
+    pDeviceEnumerator.Reset();
+    pSystemEffectsStore.Reset();
+    pEndpointStore.Reset();
     if (hStopEvent != nullptr) CloseHandle(hStopEvent);
     // Left only by a thread whose loop ended on its own before the unlock came.
     if (hAnalysisThread != nullptr) CloseHandle(hAnalysisThread);

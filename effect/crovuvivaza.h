@@ -8,6 +8,7 @@
 #include "apo/apo_base.h"
 #include "effect/irovuvivaza.h"
 #include "effect/kvproc.h"
+#include "platform/com_ref.h"
 #include "platform/module.h"
 
 class CROVUVIVAZA : public CApoBase,
@@ -65,14 +66,14 @@ private:
     void StartAnalysisThread();
     void StopAnalysisThread();
 
-    IPropertyStore* pEndpointStore;
-    IPropertyStore* pSystemEffectsStore;
-    IMMDeviceEnumerator* pDeviceEnumerator;
+    ComRef<IPropertyStore> pEndpointStore;
+    ComRef<IPropertyStore> pSystemEffectsStore;
+    ComRef<IMMDeviceEnumerator> pDeviceEnumerator;
     UINT32 u32InputChannels;
     UINT32 u32InputSampleRate;
-    IAudioProcessingObject* pInnerApo;
-    IAudioProcessingObjectRT* pInnerApoRT;
-    IAudioProcessingObjectConfiguration* pInnerApoConfig;
+    ComRef<IAudioProcessingObject> pInnerApo;
+    ComRef<IAudioProcessingObjectRT> pInnerApoRT;
+    ComRef<IAudioProcessingObjectConfiguration> pInnerApoConfig;
     HANDLE hStopEvent;
     WCHAR szEndpointId[160];
     AnalyserState analyser;

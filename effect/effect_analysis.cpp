@@ -1,6 +1,7 @@
 #include "effect/crovuvivaza.h"
 
 #include "effect/block_analysis.h"
+#include "platform/critical_section_guard.h"
 
 // The thread holds a reference on the object while it runs, taken before it can run.
 void CROVUVIVAZA::StartAnalysisThread() {
@@ -23,15 +24,17 @@ void CROVUVIVAZA::StopAnalysisThread() {
 // under the lock.
 bool CROVUVIVAZA::PullAnalysisSamples(AnalysisSamples& samples) {
     AnalysisBlock block;
-    EnterCriticalSection(&csEngine);
-    const bool bTaken = pEndpointStore != nullptr && pKVProc != nullptr;
-    if (bTaken) pKVProc->ReadAnalysisBlock(&block);
-    LeaveCriticalSection(&csEngine);
+    bool bTaken;
+    {
+        CriticalSectionGuard guard(csEngine);
+        bTaken = pEndpointStore != nullptr && pKVProc != nullptr;
+        if (bTaken) pKVProc->ReadAnalysisBlock(&block);
+    }
     if (bTaken) ReadAnalysisSamples(block, samples);
     return bTaken;
 }
 
-IPropertyStore* CROVUVIVAZA::SpectrumStore() { return pEndpointStore; }
+IPropertyStore* CROVUVIVAZA::SpectrumStore() { return pEndpointStore.get(); }
 
 AnalyserState& CROVUVIVAZA::Analyser() { return analyser; }
 

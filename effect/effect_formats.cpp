@@ -5,7 +5,7 @@
 HRESULT STDMETHODCALLTYPE CROVUVIVAZA::IsInputFormatSupported(IAudioMediaType* pOppositeFormat,
                                                               IAudioMediaType* pRequestedInputFormat,
                                                               IAudioMediaType** ppSupportedInputFormat) {
-    const HRESULT hr = AskInnerApo(pInnerApo, FormatQuery::Input, pOppositeFormat, pRequestedInputFormat,
+    const HRESULT hr = AskInnerApo(pInnerApo.get(), FormatQuery::Input, pOppositeFormat, pRequestedInputFormat,
                                    ppSupportedInputFormat);
     if (FAILED(hr)) return hr;
     return CApoBase::IsInputFormatSupported(pOppositeFormat, pRequestedInputFormat, ppSupportedInputFormat);
@@ -14,7 +14,7 @@ HRESULT STDMETHODCALLTYPE CROVUVIVAZA::IsInputFormatSupported(IAudioMediaType* p
 HRESULT STDMETHODCALLTYPE CROVUVIVAZA::IsOutputFormatSupported(IAudioMediaType* pOppositeFormat,
                                                                IAudioMediaType* pRequestedOutputFormat,
                                                                IAudioMediaType** ppSupportedOutputFormat) {
-    const HRESULT hr = AskInnerApo(pInnerApo, FormatQuery::Output, pOppositeFormat, pRequestedOutputFormat,
+    const HRESULT hr = AskInnerApo(pInnerApo.get(), FormatQuery::Output, pOppositeFormat, pRequestedOutputFormat,
                                    ppSupportedOutputFormat);
     if (FAILED(hr)) return hr;
     return CApoBase::IsOutputFormatSupported(pOppositeFormat, pRequestedOutputFormat, ppSupportedOutputFormat);

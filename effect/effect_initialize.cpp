@@ -2,10 +2,9 @@
 
 #include "analysis/analyser.h"
 #include "effect/crovuvivaza.h"
+#include "platform/module_ids.h"
 
 namespace {
-
-constexpr CLSID CLSID_InnerApo = {0x7DB4E5AD, 0xB7FA, 0x43D1, {0xAE, 0xB4, 0xC7, 0xDA, 0x22, 0x68, 0x2C, 0xD3}};
 
 // The record's size on this build: what Initialize demands and what it passes on.
 constexpr UINT32 kInitRecordSize = sizeof(APOInitSystemEffects);
@@ -43,10 +42,9 @@ HRESULT STDMETHODCALLTYPE CROVUVIVAZA::Initialize(UINT32 cbDataSize, BYTE* pbyDa
     APOInitSystemEffects record;
     std::memcpy(&record, pbyData, sizeof(record));
 
-    // 2. The system-effects store.
+    // 2. The system-effects store, with a reference of its own.
     if (record.pAPOSystemEffectsProperties != nullptr) record.pAPOSystemEffectsProperties->AddRef();
-    if (pSystemEffectsStore != nullptr) pSystemEffectsStore->Release();
-    pSystemEffectsStore = record.pAPOSystemEffectsProperties;
+    pSystemEffectsStore = ComRef<IPropertyStore>(record.pAPOSystemEffectsProperties);
 
     // 3. The endpoint GUID; without a store it stays absent.
     PROPVARIANT guid;
@@ -55,7 +53,7 @@ HRESULT STDMETHODCALLTYPE CROVUVIVAZA::Initialize(UINT32 cbDataSize, BYTE* pbyDa
 
     // 4. The device enumerator.
     const HRESULT hrEnumerator = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL,
-                                                  IID_IMMDeviceEnumerator, reinterpret_cast<void**>(&pDeviceEnumerator));
+                                                  IID_IMMDeviceEnumerator, reinterpret_cast<void**>(pDeviceEnumerator.Out()));
 
     // 5. The endpoint ID.
     const bool bHaveEndpointId = BuildEndpointId(szEndpointId, guid);
@@ -63,13 +61,9 @@ HRESULT STDMETHODCALLTYPE CROVUVIVAZA::Initialize(UINT32 cbDataSize, BYTE* pbyDa
 
     // 6. The endpoint device's store, read-write, for the spectrum.
     if (bHaveEndpointId && pDeviceEnumerator != nullptr) {
-        IMMDevice* pDevice = nullptr;
-        if (SUCCEEDED(pDeviceEnumerator->GetDevice(szEndpointId, &pDevice)) && pDevice != nullptr) {
-            IPropertyStore* pStore = nullptr;
-            pDevice->OpenPropertyStore(STGM_READWRITE, &pStore);
-            pEndpointStore = pStore;
-            pDevice->Release();
-        }
+        ComRef<IMMDevice> pDevice;
+        if (SUCCEEDED(pDeviceEnumerator->GetDevice(szEndpointId, pDevice.Out())) && pDevice != nullptr)
+            pDevice->OpenPropertyStore(STGM_READWRITE, pEndpointStore.Out());
     }
 
     // 7. The engine module and its engine object.
@@ -90,24 +84,21 @@ HRESULT STDMETHODCALLTYPE CROVUVIVAZA::Initialize(UINT32 cbDataSize, BYTE* pbyDa
 
     // 11. The inner APO; the effect works without one.
     if (FAILED(CoCreateInstance(CLSID_InnerApo, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
-                                reinterpret_cast<void**>(&pInnerApo))))
+                                reinterpret_cast<void**>(pInnerApo.Out()))))
         return S_OK;
 
     // 12, 13. Its other two interfaces.
-    hr = pInnerApo->QueryInterface(IID_IAudioProcessingObjectRT, reinterpret_cast<void**>(&pInnerApoRT));
+    hr = pInnerApo->QueryInterface(IID_IAudioProcessingObjectRT, reinterpret_cast<void**>(pInnerApoRT.Out()));
     if (FAILED(hr)) return hr;
-    hr = pInnerApo->QueryInterface(IID_IAudioProcessingObjectConfiguration, reinterpret_cast<void**>(&pInnerApoConfig));
+    hr = pInnerApo->QueryInterface(IID_IAudioProcessingObjectConfiguration, reinterpret_cast<void**>(pInnerApoConfig.Out()));
     if (FAILED(hr)) return hr;
 
     // 14. Its own initialization, with the caller's record.
     hr = pInnerApo->Initialize(kInitRecordSize, pbyData);
     if (FAILED(hr)) {
-        pInnerApo->Release();
-        pInnerApo = nullptr;
-        pInnerApoRT->Release();
-        pInnerApoRT = nullptr;
-        pInnerApoConfig->Release();
-        pInnerApoConfig = nullptr;
+        pInnerApo.Reset();
+        pInnerApoRT.Reset();
+        pInnerApoConfig.Reset();
     }
     return hr;
 }

@@ -1,4 +1,5 @@
 #include "effect/crovuvivaza.h"
+#include "platform/critical_section_guard.h"
 
 HRESULT STDMETHODCALLTYPE CROVUVIVAZA::LockForProcess(UINT32 u32NumInputConnections,
                                                       APO_CONNECTION_DESCRIPTOR** ppInputConnections,
@@ -42,13 +43,12 @@ HRESULT STDMETHODCALLTYPE CROVUVIVAZA::UnlockForProcess() {
 
     // 2. The zero record, then the engine, under the lock that the pulls take.
     if (pKVProc != nullptr) {
-        if (pEndpointStore != nullptr) PublishZeroRecord(pEndpointStore);
-        EnterCriticalSection(&csEngine);
+        if (pEndpointStore != nullptr) PublishZeroRecord(pEndpointStore.get());
+        CriticalSectionGuard guard(csEngine);
         KVProc* pOldKVProc = pKVProc;
         pKVProcessor = nullptr;
         pKVProc = nullptr;
         pOldKVProc->Destroy();
-        LeaveCriticalSection(&csEngine);
     }
 
     // 3, 4. Whether or not the object is locked; only the base tests that.

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "platform/sync.h"
+#include "apo/ref_counted.h"
 
 // The object inside an aggregate: where a plain instance keeps its count it keeps the outer.
 template <class T>
@@ -23,19 +23,14 @@ private:
 };
 
 template <class T, class ModuleLock>
-class CAggregatedObject final : public IUnknown {
+class CAggregatedObject final : public CRefCounted<IUnknown> {
 public:
     // A new aggregate inside pOuter, asked for riid (IUnknown: the wrapper itself). Destroyed
     // again when that fails.
     static HRESULT CreateInstance(IUnknown* pOuter, REFIID riid, void** ppvObject) {
         if (!ppvObject) return E_POINTER;
         *ppvObject = nullptr;
-        auto* pObject = new (std::nothrow) CAggregatedObject(pOuter);
-        if (!pObject) return E_OUTOFMEMORY;
-        pObject->AddRef();
-        HRESULT hr = pObject->QueryInterface(riid, ppvObject);
-        pObject->Release();
-        return hr;
+        return QueryNewObject(new (std::nothrow) CAggregatedObject(pOuter), riid, ppvObject);
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
@@ -47,17 +42,10 @@ public:
         }
         return contained.InternalQueryInterface(riid, ppvObject);
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&lRefCount)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        LONG count = InterlockedDecrement(&lRefCount);
-        if (count == 0) delete this;
-        return ULONG(count);
-    }
-    virtual ~CAggregatedObject() { ModuleLock::Unlock(); }
+    ~CAggregatedObject() override { ModuleLock::Unlock(); }
 
 private:
     explicit CAggregatedObject(IUnknown* pOuter) : contained(pOuter) { ModuleLock::Lock(); }
 
-    LONG lRefCount = 0;
     CContainedObject<T> contained;
 };

@@ -1,13 +1,13 @@
 #include "server/class_factory.h"
 
-#include <atomic>
 #include <new>
 
+#include "apo/ref_counted.h"
 #include "server/module_state.h"
 
 namespace {
 
-class CClassFactory final : public IClassFactory {
+class CClassFactory final : public CRefCounted<IClassFactory> {
 public:
     explicit CClassFactory(InstanceCreator creator) : pfnCreateInstance(creator) {}
 
@@ -24,14 +24,14 @@ public:
 
     // The cached reference alone never holds the module: the lock comes with the second.
     ULONG STDMETHODCALLTYPE AddRef() override {
-        ULONG count = ++lRefCount;
+        const ULONG count = CRefCounted::AddRef();
         if (count == 2) LockModule();
         return count;
     }
+    // The object may be gone once the count's Release returns; only the module is touched after.
     ULONG STDMETHODCALLTYPE Release() override {
-        ULONG count = --lRefCount;
+        const ULONG count = CRefCounted::Release();
         if (count == 1) UnlockModule();
-        if (count == 0) delete this;
         return count;
     }
 
@@ -51,7 +51,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> lRefCount{0};
     const InstanceCreator pfnCreateInstance;
 };
 

@@ -2,12 +2,11 @@
 
 #include <vector>
 
+#include "platform/module_ids.h"
 #include "server/module_path.h"
 #include "server/registrar.h"
 
 namespace {
-
-const WCHAR AppId[] = WSTR("{8731CA79-7E66-4a4d-8002-5B1749AE2EA5}");
 
 // Inside a quoted script word two quotes read as one, so the registry gets the path as it is.
 WideString DoubleQuotes(const WCHAR* text) {
@@ -51,7 +50,7 @@ HRESULT RunModuleScript(HMODULE hModule, UINT id, bool bRegister) {
         // Only the process's executable is quoted, so that its path can carry arguments.
         WideString module = hModule == GetModuleHandleW(nullptr) ? WSTR("\"") + moduleRaw + WSTR("\"") : moduleRaw;
         const RegistrarReplacement replacements[] = {
-            {WSTR("APPID"), AppId},
+            {WSTR("APPID"), kAppIdText},
             {WSTR("Module"), module.c_str()},
             {WSTR("Module_Raw"), moduleRaw.c_str()},
         };

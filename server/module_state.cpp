@@ -27,5 +27,4 @@ void LockModule() { InterlockedIncrement(&state.lLockCount); }
 void UnlockModule() { InterlockedDecrement(&state.lLockCount); }
 LONG ModuleLockCount() { return InterlockedCompareExchange(&state.lLockCount, 0, 0); }
 
-void EnterClassTableLock() { EnterCriticalSection(&state.csClassTable); }
-void LeaveClassTableLock() { LeaveCriticalSection(&state.csClassTable); }
+CRITICAL_SECTION& ClassTableLock() { return state.csClassTable; }

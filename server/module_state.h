@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/module.h"
+#include "platform/sync.h"
 
 void SetModuleInstance(HINSTANCE hInstance);
 HINSTANCE ModuleInstance();
@@ -15,8 +16,7 @@ void UnlockModule();
 LONG ModuleLockCount();
 
 // Serialises the first creation of a cached class object.
-void EnterClassTableLock();
-void LeaveClassTableLock();
+CRITICAL_SECTION& ClassTableLock();
 
 // The module lock as the instance wrappers take it.
 struct ServerModuleLock {

@@ -1,5 +1,6 @@
 #include "server/module_typelib.h"
 
+#include "platform/com_ref.h"
 #include "platform/typelib.h"
 #include "server/module_path.h"
 
@@ -47,8 +48,8 @@ HRESULT LoadModuleTypeLib(HMODULE hModule, WCHAR (&loadedFrom)[MAX_PATH], ITypeL
 
 HRESULT RegisterModuleTypeLib(HMODULE hModule) {
     WCHAR path[MAX_PATH];
-    ITypeLib* library = nullptr;
-    HRESULT hr = LoadModuleTypeLib(hModule, path, &library);
+    ComRef<ITypeLib> library;
+    HRESULT hr = LoadModuleTypeLib(hModule, path, library.Out());
     if (FAILED(hr)) return hr;
     // The help directory: the path up to and including its last '\', '/' or ':'.
     WCHAR helpDir[MAX_PATH];
@@ -57,15 +58,13 @@ HRESULT RegisterModuleTypeLib(HMODULE hModule) {
         if (IsSeparator(path[i]) || path[i] == WSTR(':')) end = i + 1;
     for (size_t i = 0; i < end; ++i) helpDir[i] = path[i];
     helpDir[end] = 0;
-    hr = RegisterTypeLib(library, path, helpDir);
-    library->Release();
-    return hr;
+    return RegisterTypeLib(library.get(), path, helpDir);
 }
 
 HRESULT UnregisterModuleTypeLib(HMODULE hModule) {
     WCHAR path[MAX_PATH];
-    ITypeLib* library = nullptr;
-    HRESULT hr = LoadModuleTypeLib(hModule, path, &library);
+    ComRef<ITypeLib> library;
+    HRESULT hr = LoadModuleTypeLib(hModule, path, library.Out());
     if (FAILED(hr)) return hr;
     TLIBATTR* attr = nullptr;
     hr = library->GetLibAttr(&attr);
@@ -73,6 +72,5 @@ HRESULT UnregisterModuleTypeLib(HMODULE hModule) {
         hr = UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
         library->ReleaseTLibAttr(attr);
     }
-    library->Release();
     return hr;
 }

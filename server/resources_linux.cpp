@@ -1,5 +1,6 @@
 // The module's resources on the Linux layer: the two registration scripts byte for byte and the
 // type library in the layer's byte form, exported as the table the layer's FindResourceW reads.
+#include "platform/module_ids.h"
 #include "platform/resource_table.h"
 #include "platform/typelib.h"
 #include "server/module_scripts.h"
@@ -15,7 +16,7 @@ const unsigned char ClassScript[] = {
 
 const layer::TypeLibImage TypeLibrary = {
     {'T', 'L', 'B', '1'},
-    {0xF17DBB9D, 0x155D, 0x46C6, {0x9F, 0x53, 0x19, 0x2F, 0x9D, 0x36, 0x77, 0x9F}},
+    LIBID_VEDUDUZODlllib,
     1,
     0,
     0x0409,

@@ -1,13 +1,12 @@
 #include "server/server_module.h"
 
 #include "apo/effect_registration.h"
+#include "platform/module_ids.h"
 #include "server/effect_instance.h"
 #include "server/module_scripts.h"
 #include "server/module_state.h"
 
 namespace {
-
-const CLSID CLSID_CROVUVIVAZA = {0x8984125E, 0x45EA, 0x406B, {0xAA, 0xDF, 0x46, 0x5D, 0x26, 0x05, 0x1E, 0x67}};
 
 HRESULT UpdateEffectRegistry(HMODULE hModule, bool bRegister) { return RunModuleScript(hModule, ClassScriptId, bRegister); }
 

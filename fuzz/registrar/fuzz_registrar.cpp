@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/module_ids.h"
 #include "platform/registry_controls.h"
 #include "server/registrar.h"
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string path(data + 1, data + 1 + pathLength);
     std::u16string script(data + 1 + pathLength, data + size);
     const RegistrarReplacement replacements[] = {
-        {u"APPID", u"{8731CA79-7E66-4a4d-8002-5B1749AE2EA5}"},
+        {u"APPID", kAppIdText},
         {u"Module", path.c_str()},
         {u"Module_Raw", path.c_str()},
     };

@@ -1,4 +1,5 @@
-// Reference counting and QueryInterface for the layer's COM objects, each of one interface.
+// Reference counting and QueryInterface for the layer's COM objects, each of one interface. They
+// stand in for the system's objects, so they keep a count of their own, not the module's.
 #pragma once
 
 #include <atomic>

@@ -6,12 +6,10 @@
 #include "apo/effect_registration.h"
 #include "platform/com.h"
 #include "platform/controls.h"
+#include "platform/module_ids.h"
 #include "tests/apo/test_apo.h"
 
 namespace {
-
-constexpr CLSID kEffectClsid = {0x8984125E, 0x45EA, 0x406B, {0xAA, 0xDF, 0x46, 0x5D, 0x26, 0x05, 0x1E, 0x67}};
-constexpr IID kEffectInterface = {0xBF4F5661, 0x8E6A, 0x4629, {0x8D, 0xCD, 0x68, 0xD0, 0xAB, 0x9A, 0x0B, 0x87}};
 
 std::u16string Text(const WCHAR* p) { return std::u16string(reinterpret_cast<const char16_t*>(p)); }
 
@@ -40,24 +38,24 @@ void ExpectRecord(const APO_REG_PROPERTIES& record, const RecordFields& expected
 
 TEST(EffectRegistration, HoldsTheEffectsValues) {
     ExpectRecord(EffectRegistration,
-                 {kEffectClsid, APO_FLAG(15), u"CROVUVIVAZA", 1, 0, 1, 1, 1, 1, 0xFFFFFFFF, kEffectInterface});
+                 {CLSID_CROVUVIVAZA, APO_FLAG(15), u"CROVUVIVAZA", 1, 0, 1, 1, 1, 1, 0xFFFFFFFF, IID_IROVUVIVAZA});
     EXPECT_FALSE(Text(EffectRegistration.szCopyrightInfo).empty());
 }
 
 TEST(InitRegistrationProperties, FillsEveryFieldInArgumentOrder) {
     APO_REG_PROPERTIES properties;
     std::memset(&properties, 0xCC, sizeof(properties));
-    InitRegistrationProperties(&properties, kEffectClsid, WSTR("name"), WSTR("notice"), 3, 4, kEffectInterface,
+    InitRegistrationProperties(&properties, CLSID_CROVUVIVAZA, WSTR("name"), WSTR("notice"), 3, 4, IID_IROVUVIVAZA,
                                APO_FLAG_INPLACE, 5, 6, 7, 8, 9);
-    ExpectRecord(properties, {kEffectClsid, APO_FLAG_INPLACE, u"name", 3, 4, 5, 6, 7, 8, 9, kEffectInterface});
+    ExpectRecord(properties, {CLSID_CROVUVIVAZA, APO_FLAG_INPLACE, u"name", 3, 4, 5, 6, 7, 8, 9, IID_IROVUVIVAZA});
     EXPECT_EQ(Text(properties.szCopyrightInfo), u"notice");
 }
 
 TEST(InitRegistrationProperties, CutsLongTextsAt255Characters) {
     const std::u16string longText(300, u'x');
     APO_REG_PROPERTIES properties;
-    InitRegistrationProperties(&properties, kEffectClsid, reinterpret_cast<LPCWSTR>(longText.c_str()),
-                               reinterpret_cast<LPCWSTR>(longText.c_str()), 1, 0, kEffectInterface,
+    InitRegistrationProperties(&properties, CLSID_CROVUVIVAZA, reinterpret_cast<LPCWSTR>(longText.c_str()),
+                               reinterpret_cast<LPCWSTR>(longText.c_str()), 1, 0, IID_IROVUVIVAZA,
                                APO_FLAG_NONE, 1, 1, 1, 1, 1);
     EXPECT_EQ(Text(properties.szFriendlyName), longText.substr(0, 255));
     EXPECT_EQ(Text(properties.szCopyrightInfo), longText.substr(0, 255));
@@ -95,11 +93,11 @@ TEST_F(ApoBase, RegistrationPropertiesCopyEveryInterfaceEntry) {
         APO_REG_PROPERTIES properties;
         IID more[2];
     } record;
-    InitRegistrationProperties(&record.properties, kEffectClsid, WSTR("three"), WSTR(""), 1, 0, IID_IUnknown,
+    InitRegistrationProperties(&record.properties, CLSID_CROVUVIVAZA, WSTR("three"), WSTR(""), 1, 0, IID_IUnknown,
                                APO_FLAG_NONE, 1, 1, 1, 1, 1);
     record.properties.u32NumAPOInterfaces = 3;
     record.more[0] = IID_IAudioMediaType;
-    record.more[1] = kEffectInterface;
+    record.more[1] = IID_IROVUVIVAZA;
     TestApo three(&record.properties);
 
     APO_REG_PROPERTIES* pCopy = nullptr;

@@ -8,14 +8,13 @@
 
 #include "apo/apo_record.h"
 #include "apo/effect_registration.h"
+#include "platform/module_ids.h"
 #include "platform/registry_controls.h"
 
 namespace {
 
 const char16_t RecordKey[] = u"HKEY_CLASSES_ROOT\\AudioEngine\\AudioProcessingObjects\\{8984125E-45EA-406B-AADF-465D26051E67}";
 const char16_t ParentKey[] = u"HKEY_CLASSES_ROOT\\AudioEngine\\AudioProcessingObjects";
-const CLSID TestClsid = {0x8984125E, 0x45EA, 0x406B, {0xAA, 0xDF, 0x46, 0x5D, 0x26, 0x05, 0x1E, 0x67}};
-const IID FirstIid = {0xBF4F5661, 0x8E6A, 0x4629, {0x8D, 0xCD, 0x68, 0xD0, 0xAB, 0x9A, 0x0B, 0x87}};
 const IID SecondIid = {0x00000001, 0x0002, 0x0003, {0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B}};
 
 // A record with room for `interfaces` entries, as the platform allocates longer ones.
@@ -24,7 +23,7 @@ struct Record {
     explicit Record(UINT32 interfaces, std::u16string name = u"Test APO", std::u16string copyright = u"(C) us")
         : bytes(sizeof(APO_REG_PROPERTIES) + 16 * (interfaces > 1 ? interfaces - 1 : 0)) {
         APO_REG_PROPERTIES& p = *props();
-        p.clsid = TestClsid;
+        p.clsid = CLSID_CROVUVIVAZA;
         p.Flags = APO_FLAG(15);
         std::memcpy(p.szFriendlyName, name.data(), 2 * std::min<size_t>(name.size(), 256));
         std::memcpy(p.szCopyrightInfo, copyright.data(), 2 * std::min<size_t>(copyright.size(), 256));
@@ -34,7 +33,7 @@ struct Record {
         p.u32MaxInstances = 0xFFFFFFFF;
         p.u32NumAPOInterfaces = interfaces;
         IID* list = p.iidAPOInterfaceList;
-        for (UINT32 i = 0; i < interfaces; ++i) list[i] = i == 0 ? FirstIid : SecondIid;
+        for (UINT32 i = 0; i < interfaces; ++i) list[i] = i == 0 ? IID_IROVUVIVAZA : SecondIid;
     }
     APO_REG_PROPERTIES* props() { return reinterpret_cast<APO_REG_PROPERTIES*>(bytes.data()); }
 };
@@ -147,18 +146,18 @@ TEST_F(ApoRecordTest, EachFailureEndsTheWriteAndKeepsWhatWasWritten) {
 TEST_F(ApoRecordTest, UnregisterDeletesOnlyTheRecord) {
     Record record(1);
     ASSERT_EQ(RegisterApoRecord(record.props()), S_OK);
-    EXPECT_EQ(UnregisterApoRecord(TestClsid), S_OK);
+    EXPECT_EQ(UnregisterApoRecord(CLSID_CROVUVIVAZA), S_OK);
     EXPECT_EQ(layer::DumpRegistry(ParentKey), Utf8(ParentKey) + "\n");
-    EXPECT_EQ(UnregisterApoRecord(TestClsid), HRESULT(0x80070002));
+    EXPECT_EQ(UnregisterApoRecord(CLSID_CROVUVIVAZA), HRESULT(0x80070002));
     EXPECT_EQ(layer::DumpRegistry(ParentKey), Utf8(ParentKey) + "\n");
 }
 
 TEST_F(ApoRecordTest, UnregisterWithoutParentGivesTheOpenError) {
-    EXPECT_EQ(UnregisterApoRecord(TestClsid), HRESULT(0x80070002));
+    EXPECT_EQ(UnregisterApoRecord(CLSID_CROVUVIVAZA), HRESULT(0x80070002));
     EXPECT_EQ(layer::DumpRegistry(u"HKEY_CLASSES_ROOT"), "HKEY_CLASSES_ROOT\n");
     ASSERT_EQ(RegisterApoRecord(Record(1).props()), S_OK);
     layer::FailRegistry(layer::RegOp::DeleteKey, RecordKey, ERROR_ACCESS_DENIED);
-    EXPECT_EQ(UnregisterApoRecord(TestClsid), HRESULT(0x80070005));
+    EXPECT_EQ(UnregisterApoRecord(CLSID_CROVUVIVAZA), HRESULT(0x80070005));
 }
 
 }  // namespace

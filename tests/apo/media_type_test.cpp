@@ -69,6 +69,7 @@ TEST_F(MediaType, NullOutPointers) {
     EXPECT_EQ(CreateApoMediaType(&format, sizeof(format), 0.0f, nullptr), E_INVALIDARG);
     IAudioMediaType* pMediaType = reinterpret_cast<IAudioMediaType*>(0x10);
     EXPECT_EQ(CreateApoMediaTypeFromUncompressed(nullptr, &pMediaType), E_POINTER);
+    EXPECT_EQ(pMediaType, nullptr);
 }
 
 TEST_F(MediaType, CreationFailuresLeaveNothingBehind) {

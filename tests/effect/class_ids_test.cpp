@@ -4,10 +4,8 @@
 
 #include <string>
 
-#include "analysis/analysis_thread.h"
-#include "effect/irovuvivaza.h"
 #include "platform/apo.h"
-#include "tests/fakes/fake_inner_apo.h"
+#include "platform/module_ids.h"
 
 namespace {
 
@@ -26,7 +24,8 @@ struct NamedId {
 const NamedId kIds[] = {
     {"CLSID_CROVUVIVAZA", CLSID_CROVUVIVAZA, u"{8984125E-45EA-406B-AADF-465D26051E67}"},
     {"IID_IROVUVIVAZA", IID_IROVUVIVAZA, u"{BF4F5661-8E6A-4629-8DCD-68D0AB9A0B87}"},
-    {"inner APO class", fake::CLSID_InnerApo, u"{7DB4E5AD-B7FA-43D1-AEB4-C7DA22682CD3}"},
+    {"inner APO class", CLSID_InnerApo, u"{7DB4E5AD-B7FA-43D1-AEB4-C7DA22682CD3}"},
+    {"LIBID_VEDUDUZODlllib", LIBID_VEDUDUZODlllib, u"{F17DBB9D-155D-46C6-9F53-192F9D36779F}"},
     {"IID_IAudioSystemEffects", IID_IAudioSystemEffects, u"{5FA00F27-ADD6-499A-8A9D-6B98521FA75B}"},
     {"IID_IMMNotificationClient", IID_IMMNotificationClient, u"{7991EEC9-7E89-4D85-8390-6C703CEC60C0}"},
     {"IID_IAudioProcessingObjectRT", IID_IAudioProcessingObjectRT, u"{9E1D6A6D-DDBC-4E95-A4C7-AD64BA37846C}"},

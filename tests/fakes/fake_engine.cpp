@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/controls.h"
+#include "tests/fakes/release_log.h"
 
 namespace fake {
 namespace {
@@ -83,6 +84,7 @@ public:
         EngineCall call = Call(EngineOp::Destroy, this);
         call.moduleLoads = layer::ModuleLoadCount(kModuleName);
         Record(call);
+        NoteRelease("engine object");
         while (processors) {
             FakeProcessor* next = processors->next;
             delete processors;
@@ -136,6 +138,11 @@ private:
     FakeProcessor* processors = nullptr;
 };
 
+BOOL WINAPI EngineModuleMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_DETACH) NoteRelease("engine module");
+    return TRUE;
+}
+
 KVProc* WINAPI FakeCreateKVProc(INT32 reserved) {
     KVProc* engine = state.createKVProcNull.load() ? nullptr : new FakeKVProc;
     EngineCall call = Call(EngineOp::CreateKVProc, nullptr);
@@ -163,10 +170,11 @@ void ResetEngine() {
 void InstallEngineModule(EngineModule how) {
     switch (how) {
     case EngineModule::WithExport:
-        layer::AddInProcessModule(kModuleName, {{"CreateKVProc", reinterpret_cast<void*>(&FakeCreateKVProc)}});
+        layer::AddInProcessModule(kModuleName, {{"CreateKVProc", reinterpret_cast<void*>(&FakeCreateKVProc)}},
+                                  EngineModuleMain);
         break;
     case EngineModule::WithoutExport:
-        layer::AddInProcessModule(kModuleName, {});
+        layer::AddInProcessModule(kModuleName, {}, EngineModuleMain);
         break;
     case EngineModule::Absent:
         layer::HideModule(kModuleName);

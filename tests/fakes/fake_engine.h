@@ -1,5 +1,6 @@
 // A fake engine module for the effect's tests: its objects record every call, in order, across
-// the engine object and its processors, and some of their answers can be scripted.
+// the engine object and its processors, and some of their answers can be scripted. The end of
+// the engine object and the module's unload go into the release log too.
 #pragma once
 
 #include <vector>

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/controls.h"
+#include "tests/fakes/release_log.h"
 
 namespace fake {
 namespace {
@@ -89,6 +90,9 @@ public:
     }
     ULONG ReleaseThrough(InnerInterface through) {
         Record(Call(InnerOp::Release, through));
+        NoteRelease(through == InnerInterface::Apo  ? "inner APO"
+                    : through == InnerInterface::RT ? "inner APO RT"
+                                                    : "inner APO configuration");
         const long count = refs.fetch_sub(1) - 1;
         if (count == 0) delete this;
         return ULONG(count);

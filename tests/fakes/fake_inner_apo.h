@@ -1,6 +1,6 @@
-// A fake of the platform's inner APO, served under its class ID through the layer's class
+// A fake of the platform's inner APO, served under CLSID_InnerApo through the layer's class
 // table: each object answers as scripted and records the calls made on it, Release included,
-// with the interface it came through. APOProcess only counts and runs its hook: it allocates,
+// with the interface it came through (also in the release log). APOProcess only counts and runs its hook: it allocates,
 // locks and calls nothing, so it may run on a real-time thread.
 #pragma once
 
@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "platform/apo.h"
+#include "platform/module_ids.h"
 
 namespace fake {
-
-inline constexpr CLSID CLSID_InnerApo = {0x7DB4E5AD, 0xB7FA, 0x43D1, {0xAE, 0xB4, 0xC7, 0xDA, 0x22, 0x68, 0x2C, 0xD3}};
 
 enum class InnerInterface { Apo, RT, Configuration };
 

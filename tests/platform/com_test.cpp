@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "layer_test.h"
+#include "platform/module_ids.h"
 
 namespace {
 
@@ -38,13 +39,12 @@ TEST_F(TaskMemoryTest, ResetStartsTheLiveCountAfresh) {
 }
 
 TEST(GuidTextTest, BracedUpperCaseText) {
-    constexpr GUID kEffect = {0x8984125E, 0x45EA, 0x406B, {0xAA, 0xDF, 0x46, 0x5D, 0x26, 0x05, 0x1E, 0x67}};
     constexpr GUID kSmall = {0x00000001, 0x0002, 0x0003, {0, 1, 2, 3, 4, 5, 6, 7}};
     struct Case {
         GUID guid;
         const char16_t* text;
     };
-    for (const Case& c : {Case{kEffect, u"{8984125E-45EA-406B-AADF-465D26051E67}"},
+    for (const Case& c : {Case{CLSID_CROVUVIVAZA, u"{8984125E-45EA-406B-AADF-465D26051E67}"},
                           Case{kSmall, u"{00000001-0002-0003-0001-020304050607}"},
                           Case{GUID_NULL, u"{00000000-0000-0000-0000-000000000000}"}}) {
         WCHAR text[39];
@@ -123,7 +123,7 @@ public:
     int product = 0;
 };
 
-constexpr CLSID kClass = {0x7DB4E5AD, 0xB7FA, 0x43D1, {0xAE, 0xB4, 0xC7, 0xDA, 0x22, 0x68, 0x2C, 0xD3}};
+constexpr CLSID kClass = CLSID_InnerApo;
 constexpr IID kInterface = {0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}};
 
 // The factories outlive the reset of TearDown, which gives back the table's references.

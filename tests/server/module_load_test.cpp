@@ -7,10 +7,10 @@
 #include "platform/com.h"
 #include "platform/controls.h"
 #include "platform/lock_controls.h"
+#include "platform/module_ids.h"
 
 namespace {
 
-const CLSID CLSID_Effect = {0x8984125E, 0x45EA, 0x406B, {0xAA, 0xDF, 0x46, 0x5D, 0x26, 0x05, 0x1E, 0x67}};
 const char ModulePath[] = VEDUDUZO_PATH;
 
 typedef HRESULT(STDMETHODCALLTYPE* GetClassObjectProc)(REFCLSID, REFIID, LPVOID*);
@@ -39,7 +39,7 @@ TEST_F(ModuleLoadTest, ALockThatCannotBeInitialisedRefusesTheLoadAndALaterLoadWo
     ASSERT_NE(module, nullptr);
     auto getClassObject = ExportAs<GetClassObjectProc>(GetProcAddress(module, "DllGetClassObject"));
     IClassFactory* factory = nullptr;
-    ASSERT_EQ(getClassObject(CLSID_Effect, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    ASSERT_EQ(getClassObject(CLSID_CROVUVIVAZA, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
     factory->Release();
     EXPECT_TRUE(FreeLibrary(module));
 }

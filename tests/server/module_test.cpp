@@ -8,13 +8,13 @@
 #include "platform/apo.h"
 #include "platform/controls.h"
 #include "platform/module_file_controls.h"
+#include "platform/module_ids.h"
 #include "platform/registry_controls.h"
 #include "tests/server/counting_outer.h"
 #include "tests/server/file_name_failures.h"
 
 namespace {
 
-const CLSID CLSID_Effect = {0x8984125E, 0x45EA, 0x406B, {0xAA, 0xDF, 0x46, 0x5D, 0x26, 0x05, 0x1E, 0x67}};
 const char ModulePath[] = VEDUDUZO_PATH;
 
 typedef HRESULT(STDMETHODCALLTYPE* NoArgumentProc)();
@@ -44,16 +44,16 @@ protected:
 };
 
 TEST_F(ModuleTest, RegisteredClassIsCreatedThroughComWithAllSixInterfaces) {
-    EXPECT_EQ(CoCreateInstance(CLSID_Effect, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr), E_POINTER);
+    EXPECT_EQ(CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr), E_POINTER);
     void* none = nullptr;
-    EXPECT_EQ(CoCreateInstance(CLSID_Effect, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &none), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &none), REGDB_E_CLASSNOTREG);
     ASSERT_EQ(Call("DllRegisterServer"), S_OK);
     EXPECT_NE(layer::DumpRegistry(u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406b-AADF-465D26051E67}\\InprocServer32")
                   .find(std::string(ModulePath) + "\""),
               std::string::npos);
 
     IUnknown* identity = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_Effect, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+    ASSERT_EQ(CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                reinterpret_cast<void**>(&identity)),
               S_OK);
     EXPECT_EQ(layer::ModuleLoadCount(path.c_str()), 2) << "COM holds a load of its own";
@@ -81,7 +81,7 @@ TEST_F(ModuleTest, RegisteredClassIsCreatedThroughComWithAllSixInterfaces) {
 
     ASSERT_EQ(Call("DllUnregisterServer"), S_OK);
     EXPECT_EQ(layer::DumpRegistry(u"HKEY_CLASSES_ROOT\\CLSID"), "HKEY_CLASSES_ROOT\\CLSID\n");
-    EXPECT_EQ(CoCreateInstance(CLSID_Effect, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &none), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &none), REGDB_E_CLASSNOTREG);
 }
 
 TEST_F(ModuleTest, WithoutItsFileNameTheModuleFailsToRegisterAndToUnregister) {
@@ -111,11 +111,11 @@ TEST_F(ModuleTest, AggregatedCreationThroughCom) {
     ASSERT_EQ(Call("DllRegisterServer"), S_OK);
     CountingOuter outer;
     void* out = &out;
-    EXPECT_EQ(CoCreateInstance(CLSID_Effect, &outer, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject, &out),
+    EXPECT_EQ(CoCreateInstance(CLSID_CROVUVIVAZA, &outer, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject, &out),
               CLASS_E_NOAGGREGATION);
     EXPECT_EQ(out, nullptr);
     IUnknown* inner = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_Effect, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
+    ASSERT_EQ(CoCreateInstance(CLSID_CROVUVIVAZA, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                reinterpret_cast<void**>(&inner)),
               S_OK);
     IAudioProcessingObject* apo = nullptr;
@@ -133,14 +133,14 @@ TEST_F(ModuleTest, AggregatedCreationThroughCom) {
 
 TEST_F(ModuleTest, ClassObjectRequests) {
     auto getClassObject = Export<GetClassObjectProc>("DllGetClassObject");
-    EXPECT_EQ(getClassObject(CLSID_Effect, IID_IClassFactory, nullptr), E_POINTER);
+    EXPECT_EQ(getClassObject(CLSID_CROVUVIVAZA, IID_IClassFactory, nullptr), E_POINTER);
     void* out = &out;
     EXPECT_EQ(getClassObject(IID_IUnknown, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(out, nullptr);
     IClassFactory* first = nullptr;
     IClassFactory* second = nullptr;
-    ASSERT_EQ(getClassObject(CLSID_Effect, IID_IClassFactory, reinterpret_cast<void**>(&first)), S_OK);
-    ASSERT_EQ(getClassObject(CLSID_Effect, IID_IClassFactory, reinterpret_cast<void**>(&second)), S_OK);
+    ASSERT_EQ(getClassObject(CLSID_CROVUVIVAZA, IID_IClassFactory, reinterpret_cast<void**>(&first)), S_OK);
+    ASSERT_EQ(getClassObject(CLSID_CROVUVIVAZA, IID_IClassFactory, reinterpret_cast<void**>(&second)), S_OK);
     EXPECT_EQ(first, second);
     EXPECT_EQ(Call("DllCanUnloadNow"), S_FALSE);
     first->Release();

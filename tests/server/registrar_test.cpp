@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/module_ids.h"
 #include "platform/registry_controls.h"
 #include "server/registrar.h"
 
@@ -17,7 +18,6 @@ std::u16string ReadScript(const char* name) {
     return std::u16string(bytes.begin(), bytes.end());
 }
 
-const char16_t AppId[] = u"{8731CA79-7E66-4a4d-8002-5B1749AE2EA5}";
 const char16_t ClassKey[] = u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406b-AADF-465D26051E67}";
 
 const std::string ClassEntries =
@@ -43,7 +43,7 @@ protected:
 
     HRESULT Run(const std::u16string& script, bool bRegister, const char16_t* module = u"/opt/lib/VEDUDUZO.DLL") {
         const RegistrarReplacement replacements[] = {
-            {u"APPID", AppId}, {u"Module", module}, {u"Module_Raw", module}};
+            {u"APPID", kAppIdText}, {u"Module", module}, {u"Module_Raw", module}};
         return RunRegistrarScript(script.data(), script.size(), replacements, 3, bRegister);
     }
     static std::string Dump() { return layer::DumpRegistry(u"HKEY_CLASSES_ROOT"); }

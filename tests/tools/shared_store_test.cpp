@@ -5,13 +5,13 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/com_ref.h"
+#include "platform/module_ids.h"
 #include "platform/shared_store_controls.h"
 #include "tests/tools/tool_run.h"
-#include "tools/apo-host/com_ref.h"
 
 namespace {
 
-const PROPERTYKEY kBlobKey = {{0x5ADDC609, 0x3DA6, 0x4D41, {0xAA, 0xA0, 0x90, 0x3D, 0x73, 0xC5, 0x28, 0x2B}}, 0};
 const PROPERTYKEY kTextKey = {{0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}}, 7};
 const PROPERTYKEY kNumberKey = {{0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}}, 8};
 const char16_t kDevice[] = u"{0.0.1.00000000}.{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
@@ -37,7 +37,7 @@ protected:
         value.vt = VT_BLOB;
         value.blob.cbSize = size;
         value.blob.pBlobData = static_cast<BYTE*>(const_cast<void*>(bytes));
-        ASSERT_EQ(device_->SetValue(kBlobKey, value), S_OK);
+        ASSERT_EQ(device_->SetValue(PKEY_SpectrumData, value), S_OK);
     }
 
     TempFolder folder_;
@@ -63,7 +63,7 @@ TEST_F(SharedStore, ReadersSeeEveryValueTypeAsItWasSet) {
     EXPECT_EQ(reader->GetCount(&count), S_OK);
     EXPECT_EQ(count, 3u);
     PROPVARIANT read{};
-    ASSERT_EQ(reader->GetValue(kBlobKey, &read), S_OK);
+    ASSERT_EQ(reader->GetValue(PKEY_SpectrumData, &read), S_OK);
     ASSERT_EQ(read.vt, VT_BLOB);
     ASSERT_EQ(read.blob.cbSize, sizeof(record));
     EXPECT_EQ(std::memcmp(read.blob.pBlobData, record, sizeof(record)), 0);
@@ -87,7 +87,7 @@ TEST_F(SharedStore, EachSetValueReplacesTheFileAndReachesTheNextObserver) {
         std::memset(record, k, sizeof(record));
         SetBlob(record, sizeof(record));
         PROPVARIANT read{};
-        ASSERT_EQ(reader->GetValue(kBlobKey, &read), S_OK);
+        ASSERT_EQ(reader->GetValue(PKEY_SpectrumData, &read), S_OK);
         ASSERT_EQ(read.blob.cbSize, sizeof(record));
         EXPECT_EQ(read.blob.pBlobData[471], k);
         PropVariantClear(&read);
@@ -104,9 +104,9 @@ TEST_F(SharedStore, ReadsBeforeAnyPublisherAreEmptyAndWritesAreRefused) {
     EXPECT_EQ(count, 0u);
     PROPVARIANT read{};
     read.vt = VT_UI4;
-    EXPECT_EQ(reader->GetValue(kBlobKey, &read), S_OK);
+    EXPECT_EQ(reader->GetValue(PKEY_SpectrumData, &read), S_OK);
     EXPECT_EQ(read.vt, VT_EMPTY);
-    EXPECT_EQ(reader->SetValue(kBlobKey, read), E_ACCESSDENIED);
+    EXPECT_EQ(reader->SetValue(PKEY_SpectrumData, read), E_ACCESSDENIED);
     EXPECT_EQ(reader->Commit(), E_ACCESSDENIED);
     PROPERTYKEY key;
     EXPECT_EQ(reader->GetAt(0, &key), E_INVALIDARG);
@@ -120,7 +120,7 @@ TEST_F(SharedStore, ADamagedFileIsAFailureNotAValue) {
     std::string bytes = ReadFile(file);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 1);
     PROPVARIANT read{};
-    EXPECT_EQ(Reader()->GetValue(kBlobKey, &read), E_FAIL);
+    EXPECT_EQ(Reader()->GetValue(PKEY_SpectrumData, &read), E_FAIL);
     EXPECT_EQ(read.vt, VT_EMPTY);
 }
 
@@ -158,7 +158,7 @@ TEST_F(SharedStore, AReaderInAnotherProcessNeverSeesHalfARecord) {
             value.vt = VT_BLOB;
             value.blob.cbSize = sizeof(record);
             value.blob.pBlobData = record;
-            device_->SetValue(kBlobKey, value);
+            device_->SetValue(PKEY_SpectrumData, value);
         }
         _exit(0);
     }
@@ -166,7 +166,7 @@ TEST_F(SharedStore, AReaderInAnotherProcessNeverSeesHalfARecord) {
     int whole = 0, reads = 0;
     for (int status = 0; waitpid(writer, &status, WNOHANG) == 0 || reads == 0; ++reads) {
         PROPVARIANT read{};
-        ASSERT_EQ(reader->GetValue(kBlobKey, &read), S_OK);
+        ASSERT_EQ(reader->GetValue(PKEY_SpectrumData, &read), S_OK);
         if (read.vt == VT_BLOB) {
             ASSERT_EQ(read.blob.cbSize, 472u);
             for (ULONG i = 1; i < 472; ++i) ASSERT_EQ(read.blob.pBlobData[i], read.blob.pBlobData[0]);
@@ -175,7 +175,7 @@ TEST_F(SharedStore, AReaderInAnotherProcessNeverSeesHalfARecord) {
         PropVariantClear(&read);
     }
     PROPVARIANT last{};
-    ASSERT_EQ(reader->GetValue(kBlobKey, &last), S_OK);
+    ASSERT_EQ(reader->GetValue(PKEY_SpectrumData, &last), S_OK);
     ASSERT_EQ(last.vt, VT_BLOB);
     EXPECT_EQ(last.blob.pBlobData[0], BYTE(kRecords & 0xFF));
     PropVariantClear(&last);

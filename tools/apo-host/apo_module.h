@@ -5,11 +5,9 @@
 #include <string>
 
 #include "platform/apo.h"
+#include "platform/com_ref.h"
 #include "platform/module.h"
-#include "tools/apo-host/com_ref.h"
-
-// {8984125E-45EA-406B-AADF-465D26051E67}
-inline constexpr CLSID CLSID_Effect = {0x8984125E, 0x45EA, 0x406B, {0xAA, 0xDF, 0x46, 0x5D, 0x26, 0x05, 0x1E, 0x67}};
+#include "platform/module_ids.h"
 
 class ApoModule {
 public:

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/apo.h"
-#include "tools/apo-host/com_ref.h"
+#include "platform/com_ref.h"
 #include "tools/apo-host/stream_format.h"
 
 // A new object with one reference; HostError when the format does not fit a wave format.

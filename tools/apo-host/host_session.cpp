@@ -116,7 +116,7 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
         StandInEndpoint endpoint(options.endpoint, options.storeFolder, log);
         ClockMode clock(options.pace);
         ComRef<IAudioProcessingObject> effect = module.CreateEffect();
-        APOInitSystemEffects init = endpoint.InitRecord(CLSID_Effect);
+        APOInitSystemEffects init = endpoint.InitRecord(CLSID_CROVUVIVAZA);
         HRESULT hr = effect->Initialize(sizeof(init), reinterpret_cast<BYTE*>(&init));
         if (FAILED(hr)) throw HostError("the effect's Initialize failed: " + HresultText(hr));
 

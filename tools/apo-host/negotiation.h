@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/apo.h"
-#include "tools/apo-host/com_ref.h"
+#include "platform/com_ref.h"
 #include "tools/apo-host/stream_format.h"
 
 struct NegotiatedFormats {

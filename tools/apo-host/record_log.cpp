@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tools/common/spectrum_key.h"
+#include "platform/module_ids.h"
 
 namespace {
 

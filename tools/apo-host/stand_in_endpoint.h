@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/apo.h"
-#include "tools/apo-host/com_ref.h"
+#include "platform/com_ref.h"
 #include "tools/apo-host/record_log.h"
 
 class StandInEndpoint {

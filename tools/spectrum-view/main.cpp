@@ -7,13 +7,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/module_ids.h"
 #include "platform/shared_store_controls.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
 #include "tools/common/record_text.h"
 #include "tools/common/spectrum_bars.h"
-#include "tools/common/spectrum_key.h"
 #include "tools/common/terminal_frame.h"
 
 namespace {

@@ -10,7 +10,7 @@ namespace {
 
 ComRef<IAudioProcessingObject> CreateEffect() {
     ComRef<IAudioProcessingObject> apo;
-    EXPECT_EQ(S_OK, CoCreateInstance(kClsidEffect, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
+    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
                                      VoidSlot(apo)));
     return apo;
 }
@@ -29,7 +29,7 @@ TEST(ApoQueries, RegistrationPropertiesAreATaskAllocatedCopy) {
     EXPECT_EQ(1, malloc->DidAlloc(props));
     EXPECT_EQ(1092u, malloc->GetSize(props));
 
-    EXPECT_TRUE(IsEqualCLSID(kClsidEffect, props->clsid));
+    EXPECT_TRUE(IsEqualCLSID(CLSID_CROVUVIVAZA, props->clsid));
     EXPECT_EQ(15, int(props->Flags));
     EXPECT_STREQ(L"CROVUVIVAZA", props->szFriendlyName);
     EXPECT_GT(std::wcslen(props->szCopyrightInfo), 0u);
@@ -39,7 +39,7 @@ TEST(ApoQueries, RegistrationPropertiesAreATaskAllocatedCopy) {
                               props->u32MaxInstances,         props->u32NumAPOInterfaces};
     const UINT32 expected[] = {1, 0, 1, 1, 1, 1, 0xFFFFFFFF, 1};
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(expected[i], numbers[i]) << "number " << i;
-    EXPECT_TRUE(IsEqualIID(kIidIROVUVIVAZA, props->iidAPOInterfaceList[0]));
+    EXPECT_TRUE(IsEqualIID(IID_IROVUVIVAZA, props->iidAPOInterfaceList[0]));
 
     // The copy is the caller's: changing it changes nothing the next call returns.
     props->szFriendlyName[0] = L'X';

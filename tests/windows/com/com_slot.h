@@ -1,7 +1,7 @@
 // The tests' owning COM reference, and its slot in the void** form that queries take.
 #pragma once
 
-#include "tools/apo-host/com_ref.h"
+#include "platform/com_ref.h"
 
 template <class T>
 void** VoidSlot(ComRef<T>& ref) {

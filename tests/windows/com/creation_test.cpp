@@ -36,7 +36,7 @@ struct NamedIid {
 };
 
 const NamedIid kEffectInterfaces[] = {
-    {"IROVUVIVAZA", kIidIROVUVIVAZA},
+    {"IROVUVIVAZA", IID_IROVUVIVAZA},
     {"IAudioSystemEffects", IID_IAudioSystemEffects},
     {"IMMNotificationClient", IID_IMMNotificationClient},
     {"IAudioProcessingObjectRT", IID_IAudioProcessingObjectRT},
@@ -55,11 +55,11 @@ const NamedIid kForeignInterfaces[] = {
 
 TEST(Creation, PlainInstanceAnswersSixInterfacesWithOneIdentity) {
     ComRef<IUnknown> object;
-    ASSERT_EQ(S_OK, CoCreateInstance(kClsidEffect, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, VoidSlot(object)));
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, VoidSlot(object)));
     ASSERT_TRUE(object);
 
     ComRef<IUnknown> own;
-    ASSERT_EQ(S_OK, object->QueryInterface(kIidIROVUVIVAZA, VoidSlot(own)));
+    ASSERT_EQ(S_OK, object->QueryInterface(IID_IROVUVIVAZA, VoidSlot(own)));
     EXPECT_EQ(object.get(), own.get()) << "IUnknown is the IROVUVIVAZA pointer";
 
     for (const NamedIid& entry : kEffectInterfaces) {
@@ -81,7 +81,7 @@ TEST(Creation, PlainInstanceAnswersSixInterfacesWithOneIdentity) {
 
 TEST(Creation, PlainInstanceKeepsOneCountForAllInterfaces) {
     ComRef<IAudioProcessingObject> apo;
-    ASSERT_EQ(S_OK, CoCreateInstance(kClsidEffect, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
                                      VoidSlot(apo)));
     ComRef<IAudioProcessingObjectRT> rt;
     ASSERT_EQ(S_OK, apo->QueryInterface(IID_IAudioProcessingObjectRT, VoidSlot(rt)));
@@ -95,7 +95,7 @@ TEST(Creation, PlainInstanceKeepsOneCountForAllInterfaces) {
 TEST(Creation, AggregatedInstanceForwardsToTheOuterObject) {
     TestOuter outer;
     ComRef<IUnknown> inner;
-    ASSERT_EQ(S_OK, CoCreateInstance(kClsidEffect, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, VoidSlot(inner)));
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_CROVUVIVAZA, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, VoidSlot(inner)));
     ASSERT_TRUE(inner);
     EXPECT_NE(static_cast<IUnknown*>(&outer), inner.get());
     outer.inner = inner.get();
@@ -134,7 +134,7 @@ TEST(Creation, AggregationRequiresIUnknown) {
     for (const NamedIid& entry : kEffectInterfaces) {
         SCOPED_TRACE(entry.name);
         void* object = reinterpret_cast<void*>(1);
-        EXPECT_EQ(CLASS_E_NOAGGREGATION, CoCreateInstance(kClsidEffect, &outer, CLSCTX_INPROC_SERVER, entry.iid, &object));
+        EXPECT_EQ(CLASS_E_NOAGGREGATION, CoCreateInstance(CLSID_CROVUVIVAZA, &outer, CLSCTX_INPROC_SERVER, entry.iid, &object));
         EXPECT_EQ(nullptr, object);
     }
     EXPECT_EQ(1u, outer.refs);
@@ -142,7 +142,7 @@ TEST(Creation, AggregationRequiresIUnknown) {
 
 TEST(Creation, InterfaceTheEffectLacksCreatesNothing) {
     void* object = reinterpret_cast<void*>(1);
-    EXPECT_EQ(E_NOINTERFACE, CoCreateInstance(kClsidEffect, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &object));
+    EXPECT_EQ(E_NOINTERFACE, CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &object));
     EXPECT_EQ(nullptr, object);
     EXPECT_TRUE(FreeModuleWithin5s()) << "the failed creation left a lock on the module";
 }

@@ -1,14 +1,10 @@
-// What the tests know of the module from outside: its file, its class and its interfaces, and
-// the platform classes it creates.
+// What the tests know of the module from outside: its file, its IDs and the size of the record
+// it publishes.
 #pragma once
 
 #include "platform/apo.h"
+#include "platform/module_ids.h"
 
 inline constexpr const wchar_t* kModuleName = L"VEDUDUZO.DLL";
-
-inline constexpr CLSID kClsidEffect = {0x8984125E, 0x45EA, 0x406B, {0xAA, 0xDF, 0x46, 0x5D, 0x26, 0x05, 0x1E, 0x67}};
-inline constexpr IID kIidIROVUVIVAZA = {0xBF4F5661, 0x8E6A, 0x4629, {0x8D, 0xCD, 0x68, 0xD0, 0xAB, 0x9A, 0x0B, 0x87}};
-inline constexpr CLSID kClsidInnerApo = {0x7DB4E5AD, 0xB7FA, 0x43D1, {0xAE, 0xB4, 0xC7, 0xDA, 0x22, 0x68, 0x2C, 0xD3}};
-inline constexpr PROPERTYKEY kPkeySpectrumData = {{0x5ADDC609, 0x3DA6, 0x4D41, {0xAA, 0xA0, 0x90, 0x3D, 0x73, 0xC5, 0x28, 0x2B}}, 0};
 
 inline constexpr size_t kSpectrumRecordBytes = 472;

@@ -37,7 +37,7 @@ const FormatCase kCases[] = {
 class FormatQuery : public testing::TestWithParam<Side> {
 protected:
     void SetUp() override {
-        ASSERT_EQ(S_OK, CoCreateInstance(kClsidEffect, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
                                          VoidSlot(apo)));
     }
     ComRef<IAudioProcessingObject> apo;
@@ -113,7 +113,7 @@ TEST(FormatLock, ValidatesTheConnectionsItIsGiven) {
     for (const LockCase& c : kLockCases) {
         SCOPED_TRACE(c.name);
         ComRef<IAudioProcessingObjectConfiguration> config;
-        ASSERT_EQ(S_OK, CoCreateInstance(kClsidEffect, nullptr, CLSCTX_INPROC_SERVER,
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER,
                                          IID_IAudioProcessingObjectConfiguration, VoidSlot(config)));
         ComRef<TestMediaType> inFormat(TestMediaType::Create(c.input));
         ComRef<TestMediaType> outFormat(TestMediaType::Create(c.output));

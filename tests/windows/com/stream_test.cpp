@@ -74,7 +74,7 @@ TEST(Stream, ProcessesBitExactlyAndPublishesSpectraUntilTheZeroRecord) {
     FakeEnumerator enumerator(std::wstring(L"{0.0.1.00000000}.") + kEndpointGuid, &device);
     FakeInnerApo innerApo;
     RegisteredClass enumeratorClass(CLSID_MMDeviceEnumerator, static_cast<IMMDeviceEnumerator*>(&enumerator));
-    RegisteredClass innerApoClass(kClsidInnerApo, static_cast<IAudioProcessingObject*>(&innerApo));
+    RegisteredClass innerApoClass(CLSID_InnerApo, static_cast<IAudioProcessingObject*>(&innerApo));
     ASSERT_EQ(S_OK, enumeratorClass.Result());
     ASSERT_EQ(S_OK, innerApoClass.Result());
 
@@ -83,7 +83,7 @@ TEST(Stream, ProcessesBitExactlyAndPublishesSpectraUntilTheZeroRecord) {
     StreamResult result;
     {
         ComRef<IAudioProcessingObject> apo;
-        ASSERT_EQ(S_OK, CoCreateInstance(kClsidEffect, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
                                          VoidSlot(apo)));
         ComRef<IAudioProcessingObjectRT> rt;
         ComRef<IAudioProcessingObjectConfiguration> config;
@@ -92,7 +92,7 @@ TEST(Stream, ProcessesBitExactlyAndPublishesSpectraUntilTheZeroRecord) {
 
         APOInitSystemEffects init{};
         init.APOInit.cbSize = sizeof(init);
-        init.APOInit.clsid = kClsidEffect;
+        init.APOInit.clsid = CLSID_CROVUVIVAZA;
         init.pAPOEndpointProperties = &endpointStore;
         init.pAPOSystemEffectsProperties = &systemEffectsStore;
         ASSERT_EQ(S_OK, apo->Initialize(sizeof(init), reinterpret_cast<BYTE*>(&init)));
@@ -133,7 +133,7 @@ TEST(Stream, ProcessesBitExactlyAndPublishesSpectraUntilTheZeroRecord) {
     const std::vector<StoredValue> stored = endpointStore.Stored();
     ASSERT_GE(stored.size(), 2u);
     for (const StoredValue& value : stored) {
-        EXPECT_TRUE(IsEqualGUID(kPkeySpectrumData.fmtid, value.key.fmtid) && value.key.pid == kPkeySpectrumData.pid);
+        EXPECT_TRUE(IsEqualGUID(PKEY_SpectrumData.fmtid, value.key.fmtid) && value.key.pid == PKEY_SpectrumData.pid);
         EXPECT_EQ(VT_BLOB, value.vt);
         EXPECT_EQ(kSpectrumRecordBytes, value.blob.size());
     }

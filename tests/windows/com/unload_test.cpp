@@ -18,11 +18,11 @@ struct Holder {
 };
 
 void TakeInstance(ComRef<IUnknown>& held) {
-    ASSERT_EQ(S_OK, CoCreateInstance(kClsidEffect, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, VoidSlot(held)));
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, VoidSlot(held)));
 }
 
 void TakeClassObject(ComRef<IUnknown>& held) {
-    ASSERT_EQ(S_OK, CoGetClassObject(kClsidEffect, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, VoidSlot(held)));
+    ASSERT_EQ(S_OK, CoGetClassObject(CLSID_CROVUVIVAZA, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, VoidSlot(held)));
 }
 
 void TakeServerLock(ComRef<IUnknown>& held) {
@@ -66,8 +66,8 @@ TEST(Unload, StaysLoadedWhileHeldAndUnloadsWhenFree) {
 
 TEST(Unload, ClassObjectIsCachedAndServesTheClassOnly) {
     ComRef<IClassFactory> first, second;
-    ASSERT_EQ(S_OK, CoGetClassObject(kClsidEffect, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, VoidSlot(first)));
-    ASSERT_EQ(S_OK, CoGetClassObject(kClsidEffect, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, VoidSlot(second)));
+    ASSERT_EQ(S_OK, CoGetClassObject(CLSID_CROVUVIVAZA, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, VoidSlot(first)));
+    ASSERT_EQ(S_OK, CoGetClassObject(CLSID_CROVUVIVAZA, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, VoidSlot(second)));
     EXPECT_EQ(first.get(), second.get());
 
     ComRef<IUnknown> unknown;
@@ -83,9 +83,9 @@ TEST(Unload, ClassObjectIsCachedAndServesTheClassOnly) {
         reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
     ASSERT_NE(nullptr, getClassObject);
     void* unknownClass = reinterpret_cast<void*>(1);
-    EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, getClassObject(kClsidInnerApo, IID_IClassFactory, &unknownClass));
+    EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, getClassObject(CLSID_InnerApo, IID_IClassFactory, &unknownClass));
     EXPECT_EQ(nullptr, unknownClass);
-    EXPECT_EQ(E_POINTER, getClassObject(kClsidEffect, IID_IClassFactory, nullptr));
+    EXPECT_EQ(E_POINTER, getClassObject(CLSID_CROVUVIVAZA, IID_IClassFactory, nullptr));
 
     unknown.Reset();
     first.Reset();

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "platform/apo.h"
+#include "platform/com_ref.h"
+#include "platform/module_ids.h"
 #include "platform/typelib.h"
 #include "tests/windows/module/module_file.h"
-#include "tools/apo-host/com_ref.h"
 
 namespace {
 
-constexpr GUID kLibid = {0xF17DBB9D, 0x155D, 0x46C6, {0x9F, 0x53, 0x19, 0x2F, 0x9D, 0x36, 0x77, 0x9F}};
 constexpr GUID kWidlStamp = {0xDE77BA63, 0x517C, 0x11D1, {0xA2, 0xDA, 0x00, 0x00, 0xF8, 0x77, 0x3C, 0xE9}};
 constexpr GUID kStdole2 = {0x00020430, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
@@ -191,7 +191,7 @@ protected:
 TEST_F(TypeLibrary, Attributes) {
     TLIBATTR* attr = nullptr;
     ASSERT_EQ(S_OK, library->GetLibAttr(&attr));
-    EXPECT_TRUE(IsEqualGUID(kLibid, attr->guid));
+    EXPECT_TRUE(IsEqualGUID(LIBID_VEDUDUZODlllib, attr->guid));
     EXPECT_EQ(1, attr->wMajorVerNum);
     EXPECT_EQ(0, attr->wMinorVerNum);
     EXPECT_EQ(0x0409u, attr->lcid);
@@ -284,7 +284,7 @@ TEST_F(TypeLibrary, AliasesAndImportedTypes) {
         TypeAttr attr(info.get());
         ASSERT_EQ(VT_USERDEFINED, attr->tdescAlias.vt);
         const Place target = PlaceOf(info.get(), attr->tdescAlias.hreftype);
-        EXPECT_TRUE(IsEqualGUID(kLibid, target.libid));
+        EXPECT_TRUE(IsEqualGUID(LIBID_VEDUDUZODlllib, target.libid));
         EXPECT_EQ(alias + 1, target.index);
     }
 

@@ -1,6 +1,8 @@
-// An owning COM reference: releases what it holds, exactly once.
+// An owning COM reference: releases what it holds, exactly once. The one way product code, tools
+// and tests keep an interface. Needs nothing but a Release method of T.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 template <typename T>
@@ -24,6 +26,7 @@ public:
     T* get() const { return p_; }
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
+    bool operator==(std::nullptr_t) const { return p_ == nullptr; }
     // For out-parameters: drops what is held and hands out the slot.
     T** Out() {
         Reset();
