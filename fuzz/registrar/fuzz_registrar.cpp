@@ -1,6 +1,7 @@
 // The registrar over arbitrary script text and module path, in both modes, against the in-memory
-// registry. Input: one byte n, n bytes of module path, then the script; each byte is one
-// UTF-16 unit. Every key the registrar opens must be closed again.
+// registry. Input: one byte n, n UTF-16 units of module path, then the script; each unit is two
+// bytes, low byte first, so that every unit from 0 to U+FFFF, lone surrogates included, can
+// appear (an odd last byte is dropped). Every key the registrar opens must be closed again.
 #include <cstdlib>
 #include <string>
 
@@ -8,11 +9,22 @@
 #include "platform/registry_controls.h"
 #include "server/registrar.h"
 
+namespace {
+
+std::u16string Units(const uint8_t* data, size_t count) {
+    std::u16string text(count, u'\0');
+    for (size_t i = 0; i < count; ++i) text[i] = char16_t(data[2 * i] | data[2 * i + 1] << 8);
+    return text;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    size_t pathLength = data[0] < size - 1 ? data[0] : size - 1;
-    std::u16string path(data + 1, data + 1 + pathLength);
-    std::u16string script(data + 1 + pathLength, data + size);
+    const size_t units = (size - 1) / 2;
+    const size_t pathLength = data[0] < units ? data[0] : units;
+    std::u16string path = Units(data + 1, pathLength);
+    std::u16string script = Units(data + 1 + 2 * pathLength, units - pathLength);
     const RegistrarReplacement replacements[] = {
         {u"APPID", kAppIdText},
         {u"Module", path.c_str()},

@@ -112,7 +112,8 @@ HRESULT ToPropVariant(const SharedValue& value, PROPVARIANT& out) {
         if (value.data.size() % sizeof(WCHAR)) return E_FAIL;
         auto* text = static_cast<WCHAR*>(CoTaskMemAlloc(value.data.size() + sizeof(WCHAR)));
         if (!text) return E_OUTOFMEMORY;
-        std::memcpy(text, value.data.data(), value.data.size());
+        // An empty value's vector has no storage: memcpy from null is undefined even for 0 bytes.
+        if (!value.data.empty()) std::memcpy(text, value.data.data(), value.data.size());
         text[value.data.size() / sizeof(WCHAR)] = 0;
         out.pwszVal = text;
         break;

@@ -40,9 +40,29 @@ protected:
         ASSERT_EQ(device_->SetValue(PKEY_SpectrumData, value), S_OK);
     }
 
+    std::string StoreFile() const { return folder_ / "{0.0.1.00000000}.{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}.store"; }
+    // Over the published file, which keeps the publisher's owner and mode.
+    void Plant(const std::string& bytes) const {
+        std::ofstream(StoreFile(), std::ios::binary | std::ios::trunc) << bytes;
+    }
+
     TempFolder folder_;
     ComRef<IPropertyStore> device_;
 };
+
+// The file's layout, written out here rather than taken from the writer: the magic and a 32-bit
+// value count, then per value its key, its type, a reserved word, a 32-bit size and the bytes.
+template <typename T>
+std::string Bytes(const T& value) {
+    return std::string(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+std::string Header(UINT32 count) { return "VDSTORE1" + Bytes(count); }
+std::string Entry(const PROPERTYKEY& key, VARTYPE vt, const std::string& data) {
+    return Bytes(key) + Bytes(vt) + Bytes(WORD(0)) + Bytes(UINT32(data.size())) + data;
+}
+std::string Text(const std::u16string& text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+}
 
 TEST_F(SharedStore, ReadersSeeEveryValueTypeAsItWasSet) {
     ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr), S_OK);
@@ -116,12 +136,59 @@ TEST_F(SharedStore, ADamagedFileIsAFailureNotAValue) {
     ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr), S_OK);
     const BYTE record[472] = {9};
     SetBlob(record, sizeof(record));
-    std::string file = folder_ / "{0.0.1.00000000}.{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}.store";
-    std::string bytes = ReadFile(file);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 1);
+    std::string bytes = ReadFile(StoreFile());
+    Plant(bytes.substr(0, bytes.size() - 1));
     PROPVARIANT read{};
     EXPECT_EQ(Reader()->GetValue(PKEY_SpectrumData, &read), E_FAIL);
     EXPECT_EQ(read.vt, VT_EMPTY);
+}
+
+// Files another process could have left: each reads as what it holds or fails, never more.
+TEST_F(SharedStore, PlantedFilesReadAsTheirValuesOrFail) {
+    constexpr VARTYPE kDouble = 5;  // VT_R8
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr), S_OK);
+    const std::string oneText = Header(1) + Entry(kTextKey, VT_LPWSTR, "");
+    ASSERT_EQ(oneText.size(), 40u);
+    const struct {
+        const char* what;
+        std::string bytes;
+        HRESULT read;
+        VARTYPE vt;
+        size_t size;  // of the text in units, or of the blob in bytes
+    } cases[] = {
+        {"an empty text value", oneText, S_OK, VT_LPWSTR, 0},
+        {"an empty blob", Header(1) + Entry(kTextKey, VT_BLOB, ""), S_OK, VT_BLOB, 0},
+        {"text without a terminator", Header(1) + Entry(kTextKey, VT_LPWSTR, Text(u"ab")), S_OK, VT_LPWSTR, 2},
+        {"an empty value", Header(1) + Entry(kTextKey, VT_EMPTY, ""), S_OK, VT_EMPTY, 0},
+        {"no values", Header(0), S_OK, VT_EMPTY, 0},
+        {"no bytes", "", E_FAIL, VT_EMPTY, 0},
+        {"the magic alone", "VDSTORE1", E_FAIL, VT_EMPTY, 0},
+        {"another magic", "VDSTORE2" + Bytes(UINT32(0)), E_FAIL, VT_EMPTY, 0},
+        {"more values counted than held", Header(2) + Entry(kTextKey, VT_LPWSTR, ""), E_FAIL, VT_EMPTY, 0},
+        {"bytes after the last value", oneText + "x", E_FAIL, VT_EMPTY, 0},
+        {"a value cut inside its key", Header(1) + Bytes(kTextKey).substr(0, 10), E_FAIL, VT_EMPTY, 0},
+        {"a size past the end", Header(1) + Entry(kTextKey, VT_BLOB, "").substr(0, 24) + Bytes(UINT32(0xFFFFFFFF)) + "ab",
+         E_FAIL, VT_EMPTY, 0},
+        {"a number of three bytes", Header(1) + Entry(kTextKey, VT_UI4, "abc"), E_FAIL, VT_EMPTY, 0},
+        {"text of an odd byte count", Header(1) + Entry(kTextKey, VT_LPWSTR, "abc"), E_FAIL, VT_EMPTY, 0},
+        {"a type the file does not carry", Header(1) + Entry(kTextKey, kDouble, "12345678"), E_FAIL, VT_EMPTY, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant(c.bytes);
+        PROPVARIANT read{};
+        read.vt = VT_UI4;
+        EXPECT_EQ(Reader()->GetValue(kTextKey, &read), c.read);
+        EXPECT_EQ(read.vt, c.vt);
+        if (read.vt == VT_LPWSTR) {
+            EXPECT_EQ(std::u16string(read.pwszVal), std::u16string(u"ab").substr(0, c.size));
+        }
+        if (read.vt == VT_BLOB) {
+            EXPECT_EQ(read.blob.cbSize, c.size);
+            EXPECT_NE(read.blob.pBlobData, nullptr);
+        }
+        PropVariantClear(&read);
+    }
 }
 
 TEST_F(SharedStore, RefusesWhatCannotNameAFileOrADevice) {
