@@ -4,6 +4,7 @@
 #include "tools/apo-host/host_error.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/store_folder_text.h"
 
 StandInEndpoint::StandInEndpoint(const std::string& guid, const std::string& publishFolder, RecordLog& log)
     : deviceId_(EndpointDeviceId(guid)) {
@@ -15,7 +16,8 @@ StandInEndpoint::StandInEndpoint(const std::string& guid, const std::string& pub
     } else {
         HRESULT hr = layer::PublishDeviceStore(deviceId_.c_str(), publishFolder, log.Observer());
         if (FAILED(hr))
-            throw HostError("cannot publish the endpoint store in " + publishFolder + ": " + HresultText(hr));
+            throw HostError("cannot publish the endpoint store in " + publishFolder + ": " +
+                            StoreFolderText(publishFolder, hr));
     }
 
     systemEffectsStore_ = ComRef<IPropertyStore>(layer::CreateMemoryStore());
