@@ -21,7 +21,7 @@ StandInEndpoint::StandInEndpoint(const std::string& guid, const std::string& pub
     }
 
     systemEffectsStore_ = ComRef<IPropertyStore>(layer::CreateMemoryStore());
-    std::u16string text = AsciiToUtf16(guid);
+    std::u16string text = Utf16Text(guid);
     PROPVARIANT value{};
     value.vt = VT_LPWSTR;
     value.pwszVal = text.data();
