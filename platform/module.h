@@ -48,6 +48,13 @@ DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                         LPWSTR lpWideCharStr, int cchWideChar);
 
+// Code unit by code unit, with bIgnoreCase as names compare without case; a count of -1 reads up
+// to the NUL. 0 and ERROR_INVALID_PARAMETER for a null text or a count below -1.
+constexpr int CSTR_LESS_THAN = 1;
+constexpr int CSTR_EQUAL = 2;
+constexpr int CSTR_GREATER_THAN = 3;
+int CompareStringOrdinal(LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2, int cchCount2, BOOL bIgnoreCase);
+
 #endif  // _WIN32
 
 // Exports come back as FARPROC; converting through the generic function type void(*)() is what

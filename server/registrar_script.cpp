@@ -1,16 +1,14 @@
 #include "server/registrar_script.h"
 
+#include "platform/module.h"
+
 namespace {
 
 constexpr int MaxNesting = 64;
 
-WCHAR Upper(WCHAR c) { return c >= WSTR('a') && c <= WSTR('z') ? WCHAR(c - 32) : c; }
-
+// Replacement names and the script's words compare without case, as the platform compares names.
 bool SameText(const WideString& a, const WCHAR* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (Upper(a[i]) != Upper(b[i])) return false;
-    return i == a.size() && !b[i];
+    return CompareStringOrdinal(a.c_str(), int(a.size()), b, -1, TRUE) == CSTR_EQUAL;
 }
 
 bool IsSpace(WCHAR c) { return c == WSTR(' ') || c == WSTR('\t') || c == WSTR('\r') || c == WSTR('\n'); }

@@ -50,7 +50,9 @@ std::string FullPathOf(const std::string& path) {
 }
 
 std::string FindModuleFile(std::u16string_view name) {
-    std::string file = ToUtf8(name);
+    std::optional<std::string> utf8 = platform_text::Utf16ToUtf8(name);
+    if (!utf8) return std::string();  // no file has a name that is not text
+    const std::string& file = *utf8;
     if (file.find('/') != std::string::npos) return IsFile(file) ? FullPathOf(file) : std::string();
     for (const std::string& dir : SearchOrder()) {
         std::string candidate = dir + "/" + file;

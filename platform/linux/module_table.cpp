@@ -10,6 +10,8 @@ namespace platform_linux {
 
 namespace {
 
+using platform_text::SameText;
+
 struct Loader {
     std::recursive_mutex lock;
     std::vector<Module*> modules;  // in the order they were added
@@ -25,7 +27,8 @@ Loader& TheLoader() {
 Module* PinnedModule(std::string path, void* dl) {
     Module module;
     module.kind = Module::Kind::Pinned;
-    module.name = ToUtf16(path);
+    // A path that is not UTF-8 gives no name: such a module is found by its handle only.
+    module.name = platform_text::Utf8ToUtf16(path).value_or(std::u16string());
     module.path = std::move(path);
     module.dl = dl;
     dlinfo(dl, RTLD_DI_LINKMAP, &module.linkMap);
@@ -53,7 +56,7 @@ Module* FindModule(HMODULE handle) {
 
 Module* FindInProcessModule(std::u16string_view name) {
     for (Module* module : TheLoader().modules)
-        if (module->kind == Module::Kind::InProcess && EqualNoCase(module->name, name)) return module;
+        if (module->kind == Module::Kind::InProcess && SameText(module->name, name)) return module;
     return nullptr;
 }
 
@@ -67,8 +70,8 @@ Module* FindLoadedModule(std::u16string_view name) {
     Executable();
     for (Module* module : TheLoader().modules) {
         if (module->loads == 0) continue;
-        if (EqualNoCase(module->name, name)) return module;
-        if (module->kind != Module::Kind::InProcess && EqualNoCase(FileNamePart(module->name), name)) return module;
+        if (SameText(module->name, name)) return module;
+        if (module->kind != Module::Kind::InProcess && SameText(FileNamePart(module->name), name)) return module;
     }
     return nullptr;
 }
@@ -89,7 +92,7 @@ void HideModuleName(std::u16string_view fileName) { TheLoader().hidden.emplace_b
 
 bool IsHiddenModule(std::u16string_view fileName) {
     for (const std::u16string& hidden : TheLoader().hidden)
-        if (EqualNoCase(hidden, fileName)) return true;
+        if (SameText(hidden, fileName)) return true;
     return false;
 }
 

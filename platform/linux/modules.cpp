@@ -83,14 +83,15 @@ HMODULE Load(LPCWSTR name, bool forCode) {
     Module* module = FindInProcessModule(requested);
     if (!module) {
         std::string path = FindModuleFile(requested);
-        if (path.empty()) {
+        std::optional<std::u16string> name = platform_text::Utf8ToUtf16(path);
+        if (path.empty() || !name) {
             SetError(ERROR_MOD_NOT_FOUND);
             return nullptr;
         }
         module = FindFileModule(path);
         if (!module) {
             Module file;
-            file.name = ToUtf16(path);
+            file.name = *name;
             file.path = path;
             module = AddModule(std::move(file));
         }

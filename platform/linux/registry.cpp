@@ -21,19 +21,13 @@ constexpr LSTATUS ERROR_NOACCESS = 998;
 constexpr size_t MaxKeyNameLength = 255;
 
 using Text = std::u16string;
-
-char16_t Fold(char16_t c) {
-    if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return char16_t(c - 0x20);
-    return c;
-}
+using platform_text::SameText;
 
 Text Folded(const Text& s) {
     Text out(s);
-    for (char16_t& c : out) c = Fold(c);
+    for (char16_t& c : out) c = platform_text::FoldCase(c);
     return out;
 }
-
-bool SameName(const Text& a, const Text& b) { return Folded(a) == Folded(b); }
 
 Text FromPointer(LPCWSTR s) { return s ? Text(s) : Text(); }
 
@@ -118,7 +112,7 @@ Registry& Reg() {
 
 std::shared_ptr<Node> Child(const Node& node, const Text& name) {
     for (const auto& child : node.children)
-        if (SameName(child->name, name)) return child;
+        if (SameText(child->name, name)) return child;
     return nullptr;
 }
 
@@ -141,7 +135,7 @@ void RemoveChild(Node& parent, const std::shared_ptr<Node>& child) {
 
 Value* FindValue(Node& node, const Text& name) {
     for (Value& v : node.values)
-        if (SameName(v.name, name)) return &v;
+        if (SameText(v.name, name)) return &v;
     return nullptr;
 }
 
@@ -239,7 +233,10 @@ LSTATUS Locked(F&& body) {
     }
 }
 
-void AppendUtf8(std::string& out, const Text& text) { out += platform_linux::ToUtf8(text); }
+// A name or text with an unpaired surrogate, which the registry keeps, has no UTF-8 form.
+void AppendUtf8(std::string& out, const Text& text) {
+    out += platform_text::Utf16ToUtf8(text).value_or("<not UTF-16 text>");
+}
 
 void DumpValue(std::string& out, const Value& value) {
     out += "  ";
@@ -386,7 +383,7 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
         if (LSTATUS status = reg.Injected(layer::RegOp::DeleteValue, open->path, &name); status != ERROR_SUCCESS)
             return status;
         auto& values = open->node->values;
-        auto at = std::find_if(values.begin(), values.end(), [&](const Value& v) { return SameName(v.name, name); });
+        auto at = std::find_if(values.begin(), values.end(), [&](const Value& v) { return SameText(v.name, name); });
         if (at == values.end()) return ERROR_FILE_NOT_FOUND;
         values.erase(at);
         return ERROR_SUCCESS;
@@ -507,9 +504,9 @@ std::string DumpRegistry(LPCWSTR keyPath) {
                 continue;
             }
             Text prefix = root.path + u'\\';
-            if (SameName(wanted, root.path)) {
+            if (SameText(wanted, root.path)) {
                 DumpNode(out, *root.node, root.path);
-            } else if (wanted.size() > prefix.size() && SameName(wanted.substr(0, prefix.size()), prefix)) {
+            } else if (wanted.size() > prefix.size() && SameText(wanted.substr(0, prefix.size()), prefix)) {
                 std::vector<Text> parts;
                 if (SplitPath(wanted.substr(prefix.size()).c_str(), parts) != ERROR_SUCCESS) continue;
                 // The path as stored, with the case each key was created with.

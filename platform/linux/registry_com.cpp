@@ -8,6 +8,7 @@
 #include "platform/controls.h"
 #include "platform/module.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -51,10 +52,6 @@ bool ServerEntry(REFCLSID clsid, WCHAR (&path)[MAX_PATH], WCHAR (&threadingModel
     return path[0] != 0;
 }
 
-bool SameText(LPCWSTR a, LPCWSTR b) {
-    return std::u16string_view(a) == std::u16string_view(b);
-}
-
 // Keeps one load of the module for COM; a further load is given back.
 void Keep(HMODULE module, LPCWSTR threadingModel) {
     std::lock_guard guard(Servers().lock);
@@ -65,8 +62,10 @@ void Keep(HMODULE module, LPCWSTR threadingModel) {
         FreeLibrary(module);
         return;
     }
-    bool delayed = SameText(threadingModel, u"Both") || SameText(threadingModel, u"Free") ||
-                   SameText(threadingModel, u"Neutral");
+    // Registry texts are written in any case; COM reads the threading model without it.
+    using platform_text::SameText;
+    bool delayed =
+        SameText(threadingModel, u"Both") || SameText(threadingModel, u"Free") || SameText(threadingModel, u"Neutral");
     modules.push_back({module, delayed, false, 0});
 }
 

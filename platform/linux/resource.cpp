@@ -10,7 +10,7 @@ namespace {
 // Atoms compare by value, texts without case, as the platform compares resource names.
 bool SameResourceName(LPCWSTR a, LPCWSTR b) {
     if (IS_INTRESOURCE(a) || IS_INTRESOURCE(b)) return a == b;
-    return platform_linux::EqualNoCase(std::u16string_view(a), std::u16string_view(b));
+    return platform_text::SameText(a, b);
 }
 
 const layer::ResourceEntry* Entry(HRSRC resource) { return reinterpret_cast<const layer::ResourceEntry*>(resource); }

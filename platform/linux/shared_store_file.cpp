@@ -14,8 +14,9 @@ namespace platform_linux {
 namespace {
 
 constexpr char kMagic[8] = {'V', 'D', 'S', 'T', 'O', 'R', 'E', '1'};
-// Far above any store an endpoint carries; keeps a damaged file from asking for gigabytes.
-constexpr size_t kMaxFileBytes = 16u << 20;
+static_assert(kEmptyStoreBytes == sizeof(kMagic) + sizeof(UINT32));
+
+}  // namespace
 
 HRESULT FromErrno(int error) {
     switch (error) {
@@ -32,6 +33,8 @@ HRESULT FromErrno(int error) {
         return E_FAIL;
     }
 }
+
+namespace {
 
 bool SafeNameChar(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'{' ||
@@ -62,17 +65,6 @@ std::string SharedStoreFileName(LPCWSTR deviceId) {
         name.push_back(char(*p));
     }
     return name + ".store";
-}
-
-HRESULT PrepareSharedFolder(const std::string& folder) {
-    if (folder.empty()) return E_INVALIDARG;
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return FromErrno(errno);
-    struct stat info;
-    if (stat(folder.c_str(), &info) != 0) return FromErrno(errno);
-    if (!S_ISDIR(info.st_mode)) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    // A folder someone else owns (say, planted in /tmp) could feed readers forged values.
-    if (info.st_uid != geteuid()) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    return S_OK;
 }
 
 bool ToSharedValue(REFPROPERTYKEY key, REFPROPVARIANT value, SharedValue& out) {
@@ -176,33 +168,6 @@ HRESULT ReplaceFile(const std::string& path, const std::vector<BYTE>& bytes) {
     if (error == 0) error = layer::WriteWhole(file.Descriptor(), bytes.data(), bytes.size());
     if (error == 0) error = file.Commit();
     return error == 0 ? S_OK : FromErrno(error);
-}
-
-HRESULT ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes) {
-    bytes.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? S_FALSE : FromErrno(errno);
-    struct stat info;
-    HRESULT hr = S_OK;
-    if (fstat(fd, &info) != 0) {
-        hr = FromErrno(errno);
-    } else if (size_t(info.st_size) > kMaxFileBytes) {
-        hr = E_FAIL;
-    } else {
-        bytes.resize(size_t(info.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                hr = n < 0 ? FromErrno(errno) : E_FAIL;
-                break;
-            }
-            done += size_t(n);
-        }
-    }
-    close(fd);
-    return hr;
 }
 
 bool SameKey(REFPROPERTYKEY a, REFPROPERTYKEY b) { return a.fmtid == b.fmtid && a.pid == b.pid; }

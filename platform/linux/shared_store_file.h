@@ -20,21 +20,22 @@ struct SharedValue {
 // letters, digits and {}.-_ pass, and no leading dot.
 std::string SharedStoreFileName(LPCWSTR deviceId);
 
-// S_OK when the folder exists (created, mode 0700, when missing) and belongs to this user.
-HRESULT PrepareSharedFolder(const std::string& folder);
-
 // False for a type the file does not carry.
 bool ToSharedValue(REFPROPERTYKEY key, REFPROPVARIANT value, SharedValue& out);
 // A copy in task memory that the caller clears with PropVariantClear.
 HRESULT ToPropVariant(const SharedValue& value, PROPVARIANT& out);
 
+// The sizes a store file may have: from the file of no values to far above any store an
+// endpoint carries, which keeps a damaged file from asking for gigabytes.
+constexpr size_t kEmptyStoreBytes = 12;
+constexpr size_t kMaxStoreBytes = 16u << 20;
 std::vector<BYTE> EncodeSharedValues(const std::vector<SharedValue>& values);
 bool DecodeSharedValues(const std::vector<BYTE>& bytes, std::vector<SharedValue>& values);
 
 // Replaces the file whole (see layer::FileReplacement); a new one is private to this user.
 HRESULT ReplaceFile(const std::string& path, const std::vector<BYTE>& bytes);
-// S_FALSE with no bytes when the file does not exist.
-HRESULT ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes);
+// The HRESULT of a failed file operation's errno.
+HRESULT FromErrno(int error);
 
 bool SameKey(REFPROPERTYKEY a, REFPROPERTYKEY b);
 

@@ -1,4 +1,5 @@
 // The writing side of published endpoint stores.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <mutex>
 
 #include "platform/linux/shared_store_file.h"
+#include "platform/linux/shared_store_folder.h"
 #include "platform/shared_store_controls.h"
 
 namespace layer {
@@ -15,8 +17,13 @@ namespace {
 // What a published store holds, kept here so that each change rewrites the whole file.
 struct Mirror {
     std::mutex mutex;
+    int folder = -1;  // the checked folder, held so that no one can swap another in under its name
     std::string path;
     std::vector<platform_linux::SharedValue> values;
+
+    ~Mirror() {
+        if (folder >= 0) close(folder);
+    }
 
     void Put(const platform_linux::SharedValue& value) {
         for (auto& v : values)
@@ -50,7 +57,11 @@ HRESULT CopyStore(IPropertyStore* store, Mirror& mirror) {
 
 std::string DefaultPublishFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') return std::string(runtime) + "/veduduzo-stores";
+    struct stat info;
+    if (runtime && runtime[0] == '/' && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode))
+        return std::string(runtime) + "/veduduzo-stores";
+    // Its name is known to everyone, so another user may make it first; the folder rule then
+    // refuses it, and the tools name it and what to do.
     return "/tmp/veduduzo-stores-" + std::to_string(geteuid());
 }
 
@@ -61,8 +72,9 @@ HRESULT PublishDeviceStore(LPCWSTR deviceId, const std::string& folder, StoreObs
     if (!store) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
     auto mirror = std::make_shared<Mirror>();
-    mirror->path = folder + "/" + name;
-    HRESULT hr = platform_linux::PrepareSharedFolder(folder);
+    HRESULT hr = platform_linux::OpenSharedFolder(folder, true, mirror->folder);
+    // The file is reached through the descriptor, as openat and renameat would.
+    mirror->path = "/proc/self/fd/" + std::to_string(mirror->folder) + "/" + name;
     if (SUCCEEDED(hr)) hr = CopyStore(store, *mirror);
     if (SUCCEEDED(hr)) hr = mirror->Write();
     if (SUCCEEDED(hr)) {

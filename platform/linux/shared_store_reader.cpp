@@ -1,9 +1,12 @@
 // The reading side of published endpoint stores: a read-only IPropertyStore over the file.
+#include <unistd.h>
+
 #include <new>
 
 #include "platform/linux/com_object.h"
 #include "platform/linux/counters.h"
 #include "platform/linux/shared_store_file.h"
+#include "platform/linux/shared_store_folder.h"
 #include "platform/shared_store_controls.h"
 
 namespace layer {
@@ -12,7 +15,7 @@ namespace {
 
 class PublishedStore final : public platform_linux::ComObject<IPropertyStore, IID_IPropertyStore> {
 public:
-    explicit PublishedStore(std::string path) : path_(std::move(path)) {}
+    PublishedStore(std::string folder, std::string name) : folder_(std::move(folder)), name_(std::move(name)) {}
 
     HRESULT STDMETHODCALLTYPE GetCount(DWORD* cProps) override {
         platform_linux::CountSystemCall();
@@ -54,16 +57,23 @@ public:
     }
 
 private:
-    // Each read takes the file afresh: the publisher replaces it whole.
+    // Each read takes the folder and the file afresh: the publisher replaces the file whole, and
+    // may make the folder only after the reader started. Until then the store is empty.
     HRESULT Load(std::vector<platform_linux::SharedValue>& values) const {
-        std::vector<BYTE> bytes;
-        HRESULT hr = platform_linux::ReadWholeFile(path_, bytes);
         values.clear();
+        int folder = -1;
+        HRESULT hr = platform_linux::OpenSharedFolder(folder_, false, folder);
+        if (hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) return S_OK;
+        if (FAILED(hr)) return hr;
+        std::vector<BYTE> bytes;
+        hr = platform_linux::ReadSharedFile(folder, name_, bytes);
+        close(folder);
         if (hr != S_OK) return FAILED(hr) ? hr : S_OK;
         return platform_linux::DecodeSharedValues(bytes, values) ? S_OK : E_FAIL;
     }
 
-    std::string path_;
+    std::string folder_;
+    std::string name_;
 };
 
 }  // namespace
@@ -73,7 +83,12 @@ HRESULT OpenPublishedStore(LPCWSTR deviceId, const std::string& folder, IPropert
     *store = nullptr;
     std::string name = platform_linux::SharedStoreFileName(deviceId);
     if (name.empty() || folder.empty()) return E_INVALIDARG;
-    *store = new (std::nothrow) PublishedStore(folder + "/" + name);
+    // A folder that is there already is held to the rule now, so that a refused one is said at once.
+    int fd = -1;
+    HRESULT hr = platform_linux::OpenSharedFolder(folder, false, fd);
+    if (FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) return hr;
+    if (fd >= 0) close(fd);
+    *store = new (std::nothrow) PublishedStore(folder, name);
     return *store ? S_OK : E_OUTOFMEMORY;
 }
 

@@ -1,10 +1,10 @@
 #include "platform/linux/text.h"
 
-namespace platform_linux {
+namespace platform_text {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+bool IsSurrogate(char32_t c) { return c >= 0xD800 && c < 0xE000; }
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -34,61 +34,76 @@ void AppendUtf16(std::u16string& out, char32_t c) {
     }
 }
 
-char16_t FoldAscii(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
+// The code point whose sequence starts at text[at], moving `at` past it; nothing when the
+// sequence is ill-formed. Each length has a smallest code point: below it the form is overlong.
+std::optional<char32_t> NextCodePoint(std::string_view text, size_t& at) {
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    size_t extra = 0;
+    char32_t smallest = 0;
+    char32_t c = lead;
+    if (lead >= 0xC0 && lead < 0xE0) {
+        extra = 1, smallest = 0x80, c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        extra = 2, smallest = 0x800, c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF8) {
+        extra = 3, smallest = 0x10000, c = lead & 0x07;
+    } else if (lead >= 0x80) {
+        return std::nullopt;  // a continuation byte, or a lead no code point has
+    }
+    if (text.size() - at <= extra) return std::nullopt;
+    for (size_t k = 1; k <= extra; ++k) {
+        unsigned char next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (next & 0x3F);
+    }
+    if (c < smallest || c > 0x10FFFF || IsSurrogate(c)) return std::nullopt;
+    at += extra + 1;
+    return c;
+}
 
 }  // namespace
 
-std::string ToUtf8(std::u16string_view text) {
+std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        std::optional<char32_t> c = NextCodePoint(text, at);
+        if (!c) return std::nullopt;
+        AppendUtf16(out, *c);
+    }
+    return out;
+}
+
+std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {
     std::string out;
+    out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        bool high = c >= 0xD800 && c < 0xDC00;
-        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = kReplacement;  // an unpaired surrogate has no UTF-8 form
+        if (IsSurrogate(c)) {
+            bool paired = c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+            if (!paired) return std::nullopt;
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
         }
         AppendUtf8(out, c);
     }
     return out;
 }
 
-std::u16string ToUtf16(std::string_view text) {
-    std::u16string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0 || i + extra >= text.size()) {
-            out += char16_t(kReplacement);
-            ++i;
-            continue;
-        }
-        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!valid || c > 0x10FFFF) {
-            out += char16_t(kReplacement);
-            ++i;
-            continue;
-        }
-        AppendUtf16(out, c);
-        i += extra + 1;
-    }
-    return out;
+char16_t FoldCase(char16_t c) {
+    bool lower = (c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7);
+    return lower ? char16_t(c - 0x20) : c;
 }
 
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+bool SameText(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
     return true;
 }
+
+}  // namespace platform_text
+
+namespace platform_linux {
 
 std::u16string_view FileNamePart(std::u16string_view path) {
     size_t slash = path.find_last_of(u'/');

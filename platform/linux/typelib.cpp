@@ -87,20 +87,24 @@ StandInTypeLib* FromModule(LPCOLESTR path) {
 }
 
 StandInTypeLib* FromFile(LPCOLESTR path) {
-    std::ifstream file(platform_linux::ToUtf8(path), std::ios::binary);
+    std::optional<std::string> utf8 = platform_text::Utf16ToUtf8(path ? path : u"");
+    if (!utf8) return nullptr;
+    std::ifstream file(*utf8, std::ios::binary);
     if (!file) return nullptr;
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return FromImage(bytes.data(), bytes.size());
 }
 
-std::u16string Hex(DWORD value) {
+std::u16string Digits(DWORD value, DWORD base) {
     std::u16string digits;
     do {
-        digits.insert(digits.begin(), u"0123456789abcdef"[value % 16]);
-        value /= 16;
+        digits.insert(digits.begin(), u"0123456789abcdef"[value % base]);
+        value /= base;
     } while (value);
     return digits;
 }
+
+std::u16string Hex(DWORD value) { return Digits(value, 16); }
 
 std::u16string VersionKeyPath(REFGUID libID, WORD major, WORD minor) {
     WCHAR guid[40];
@@ -136,7 +140,7 @@ bool HasSubkeysBesides(HKEY key, std::initializer_list<const char16_t*> allowed)
         DWORD length = 256;
         if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return false;
         bool listed = false;
-        for (const char16_t* a : allowed) listed = listed || platform_linux::EqualNoCase(name, a);
+        for (const char16_t* a : allowed) listed = listed || platform_text::SameText(name, a);
         if (!listed) return true;
     }
 }
@@ -171,7 +175,7 @@ HRESULT RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR szFullPath, LPCOLESTR szHelpD
             return TYPE_E_REGISTRYACCESS;
         bool written = WriteDefault(key, u"", library->libraryName) &&
                        WriteDefault(key, Hex(library->attr.lcid) + u"\\" + platform, szFullPath) &&
-                       WriteDefault(key, u"FLAGS", platform_linux::ToUtf16(std::to_string(library->attr.wLibFlags))) &&
+                       WriteDefault(key, u"FLAGS", Digits(library->attr.wLibFlags, 10)) &&
                        WriteDefault(key, u"HELPDIR", szHelpDir ? szHelpDir : u"");
         RegCloseKey(key);
         return written ? S_OK : TYPE_E_REGISTRYACCESS;

@@ -10,6 +10,7 @@
 #include "apo/effect_registration.h"
 #include "platform/module_ids.h"
 #include "platform/registry_controls.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ struct Record {
     APO_REG_PROPERTIES* props() { return reinterpret_cast<APO_REG_PROPERTIES*>(bytes.data()); }
 };
 
-std::string Utf8(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+std::string Utf8(const std::u16string& s) { return platform_text::Utf16ToUtf8(s).value(); }
 
 // The dump of a record as written: the values of the table in order, each with its byte count.
 std::string ExpectedDump(const std::string& name, const std::string& copyright, UINT32 interfaces,

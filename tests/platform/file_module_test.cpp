@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "layer_test.h"
-#include "platform/linux/text.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ using Events = std::vector<std::pair<int, DWORD>>;
 
 const std::string kModules = PLATFORM_MODULE_DIR;
 
-std::u16string Wide(const std::string& text) { return platform_linux::ToUtf16(text); }
+std::u16string Wide(const std::string& text) { return platform_text::Utf8ToUtf16(text).value(); }
 
 // Whether the object is mapped in the process at all, whoever loaded it.
 bool Mapped(const std::string& path) {

@@ -1,41 +1,96 @@
-// The layer's UTF-16 and UTF-8 conversions, which carry module paths between the two builds' forms.
+// The platform's UTF-8 and UTF-16 conversions, which carry paths and names between the two
+// builds' forms and refuse what is not text, and names compared without case.
 #include <gtest/gtest.h>
 
 #include "platform/linux/text.h"
+#include "platform/module.h"
 
 namespace {
 
-using platform_linux::EqualNoCase;
-using platform_linux::FileNamePart;
-using platform_linux::ToUtf16;
-using platform_linux::ToUtf8;
+using platform_text::SameText;
+using platform_text::Utf16ToUtf8;
+using platform_text::Utf8ToUtf16;
 
-TEST(TextTest, RoundTripsEveryPlane) {
+// Each case both ways, the boundaries of every sequence length included.
+TEST(TextTest, RoundTripsEveryPlaneAndEveryLengthsBoundaries) {
     struct Case {
         std::u16string wide;
         std::string narrow;
     };
     for (const Case& c : {Case{u"", ""}, Case{u"/opt/VEDUDUZO.DLL", "/opt/VEDUDUZO.DLL"},
                           Case{u"caf\u00E9", "caf\xC3\xA9"}, Case{u"\u20AC", "\xE2\x82\xAC"},
-                          Case{u"\U0001D11E", "\xF0\x9D\x84\x9E"}}) {
-        EXPECT_EQ(ToUtf8(c.wide), c.narrow);
-        EXPECT_EQ(ToUtf16(c.narrow), c.wide);
+                          Case{u"\U0001D11E", "\xF0\x9D\x84\x9E"}, Case{std::u16string(1, u'\0'), std::string(1, '\0')},
+                          Case{u"\u007F", "\x7F"}, Case{u"\u0080", "\xC2\x80"}, Case{u"\u07FF", "\xDF\xBF"},
+                          Case{u"\u0800", "\xE0\xA0\x80"}, Case{u"\uD7FF", "\xED\x9F\xBF"},
+                          Case{u"\uE000", "\xEE\x80\x80"}, Case{u"\uFFFF", "\xEF\xBF\xBF"},
+                          Case{u"\U00010000", "\xF0\x90\x80\x80"}, Case{u"\U0010FFFF", "\xF4\x8F\xBF\xBF"}}) {
+        SCOPED_TRACE(c.narrow);
+        EXPECT_EQ(Utf16ToUtf8(c.wide), c.narrow);
+        EXPECT_EQ(Utf8ToUtf16(c.narrow), c.wide);
     }
 }
 
-TEST(TextTest, MalformedInputBecomesReplacementCharacters) {
-    EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");  // lone surrogate
-    EXPECT_EQ(ToUtf16("a\xFF" "b"), u"a\uFFFDb");
-    EXPECT_EQ(ToUtf16("\xE2\x82"), u"\uFFFD\uFFFD");  // cut short
-    EXPECT_EQ(ToUtf16("\xC3("), u"\uFFFD(");           // not a continuation
+TEST(TextTest, RefusesWhatIsNotUtf8) {
+    for (const char* bad : {
+             "a\xFF" "b",          // a byte no sequence has
+             "\x80",               // a continuation without a lead
+             "\xC3(",              // a lead without its continuation
+             "\xE2\x82",           // cut short at the end
+             "\xF0\x9D\x84",       // cut short, four-byte form
+             "\xC0\xAF",           // overlong '/'
+             "\xC1\xBF",           // overlong U+007F
+             "\xE0\x9F\xBF",       // overlong U+07FF
+             "\xF0\x8F\xBF\xBF",   // overlong U+FFFF
+             "\xED\xA0\x80",       // U+D800, a surrogate's code point
+             "\xED\xBF\xBF",       // U+DFFF
+             "\xED\xA0\xBD\xED\xB8\x80",  // a surrogate pair spelt in UTF-8
+             "\xF4\x90\x80\x80",   // U+110000, past the last code point
+             "\xF8\x88\x80\x80\x80",  // a five-byte form
+         }) {
+        SCOPED_TRACE(testing::PrintToString(std::string(bad)));
+        EXPECT_EQ(Utf8ToUtf16(bad), std::nullopt);
+    }
 }
 
-TEST(TextTest, NamesCompareWithoutAsciiCase) {
-    EXPECT_TRUE(EqualNoCase(u"DIRIVAVE.DLL", u"dirivave.dll"));
-    EXPECT_FALSE(EqualNoCase(u"DIRIVAVE.DLL", u"DIRIVAVE.DL"));
-    EXPECT_FALSE(EqualNoCase(u"A@", u"a`"));  // neighbours of the letters are not letters
-    EXPECT_EQ(FileNamePart(u"/a/b/X.DLL"), u"X.DLL");
-    EXPECT_EQ(FileNamePart(u"X.DLL"), u"X.DLL");
+TEST(TextTest, RefusesUnpairedSurrogates) {
+    for (const std::u16string& bad : {std::u16string{char16_t(0xD800)}, std::u16string{char16_t(0xDFFF)},
+                                      std::u16string{u'a', char16_t(0xD83D)}, std::u16string{char16_t(0xDE00), u'a'},
+                                      std::u16string{char16_t(0xDC00), char16_t(0xD800)},
+                                      std::u16string{char16_t(0xD800), char16_t(0xD800), char16_t(0xDC00)}}) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<int>(bad.begin(), bad.end())));
+        EXPECT_EQ(Utf16ToUtf8(bad), std::nullopt);
+    }
+}
+
+// Names compare as the platform compares them: the letters of ASCII and Latin-1 without case.
+TEST(TextTest, NamesCompareWithoutCase) {
+    struct Case {
+        std::u16string a, b;
+        bool same;
+    };
+    for (const Case& c : {Case{u"DIRIVAVE.DLL", u"dirivave.dll", true}, Case{u"DIRIVAVE.DLL", u"DIRIVAVE.DL", false},
+                          Case{u"A@", u"a`", false},  // neighbours of the letters are not letters
+                          Case{u"[Z]", u"{z}", false}, Case{u"Both", u"both", true},
+                          Case{u"\u00C9T\u00C9", u"\u00E9t\u00E9", true},  // Latin-1 letters
+                          Case{u"\u00D7", u"\u00F7", false},              // signs, not letters
+                          Case{u"\u00DE", u"\u00FE", true}, Case{u"", u"", true}}) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<int>(c.a.begin(), c.a.end())));
+        EXPECT_EQ(SameText(c.a, c.b), c.same);
+        EXPECT_EQ(CompareStringOrdinal(c.a.c_str(), -1, c.b.c_str(), int(c.b.size()), TRUE) == CSTR_EQUAL, c.same);
+    }
+    EXPECT_EQ(platform_linux::FileNamePart(u"/a/b/X.DLL"), u"X.DLL");
+    EXPECT_EQ(platform_linux::FileNamePart(u"X.DLL"), u"X.DLL");
+}
+
+TEST(TextTest, CompareStringOrdinalOrdersByCodeUnit) {
+    EXPECT_EQ(CompareStringOrdinal(u"abc", -1, u"ABD", -1, TRUE), CSTR_LESS_THAN);
+    EXPECT_EQ(CompareStringOrdinal(u"abc", -1, u"ABC", -1, FALSE), CSTR_GREATER_THAN);  // 'a' after 'A'
+    EXPECT_EQ(CompareStringOrdinal(u"ab", -1, u"abc", -1, FALSE), CSTR_LESS_THAN);
+    EXPECT_EQ(CompareStringOrdinal(u"abcX", 3, u"ABC", -1, TRUE), CSTR_EQUAL);
+    SetLastError(0);
+    EXPECT_EQ(CompareStringOrdinal(nullptr, -1, u"a", -1, TRUE), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(CompareStringOrdinal(u"a", -2, u"a", -1, TRUE), 0);
 }
 
 }  // namespace

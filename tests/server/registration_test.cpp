@@ -11,6 +11,7 @@
 #include "platform/module_file_controls.h"
 #include "platform/registry_controls.h"
 #include "platform/resource_table.h"
+#include "platform/text.h"
 #include "platform/typelib.h"
 #include "server/module_state.h"
 #include "server/module_typelib.h"
@@ -26,11 +27,7 @@ const char16_t RecordKey[] = u"HKEY_CLASSES_ROOT\\AudioEngine\\AudioProcessingOb
 const char16_t ClassKey[] = u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406b-AADF-465D26051E67}";
 const char16_t LibraryKey[] = u"HKEY_CLASSES_ROOT\\TypeLib\\{F17DBB9D-155D-46C6-9F53-192F9D36779F}";
 
-std::string Utf8(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s) out += char(c);
-    return out;
-}
+std::string Utf8(const std::u16string& s) { return platform_text::Utf16ToUtf8(s).value(); }
 std::string Sz(const std::string& text) {
     return "REG_SZ(" + std::to_string(2 * text.size() + 2) + ") \"" + text + "\"";
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "tests/tools/host_fixture.h"
+#include "tools/common/path_text.h"
 
 namespace {
 
@@ -200,6 +201,15 @@ TEST_F(HostRun, SpectrumViewReadsWhatTheHostPublishedFromAnotherProcess) {
     ToolRun bad = View("not-a-guid");
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.err.find("not an endpoint GUID"), std::string::npos);
+}
+
+// The platform takes UTF-16: a module path that is not UTF-8 is refused, not loaded by another name.
+TEST_F(HostRun, AModulePathThatIsNotTextIsRefused) {
+    std::string module = out_ / "\xFF.DLL";
+    std::filesystem::copy_file(std::filesystem::path(APO_HOST).parent_path() / "VEDUDUZO.DLL", module);
+    ToolRun run = Host({"--module", module, "--seconds", "0.1"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "apo-host: cannot load module " + PathText(module) + ": its path is not UTF-8 text\n");
 }
 
 TEST(ToolHelp, EveryToolExplainsItsOptions) {

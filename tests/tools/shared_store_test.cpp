@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "platform/com_ref.h"
 #include "platform/module_ids.h"
@@ -15,6 +22,65 @@ namespace {
 const PROPERTYKEY kTextKey = {{0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}}, 7};
 const PROPERTYKEY kNumberKey = {{0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}}, 8};
 const char16_t kDevice[] = u"{0.0.1.00000000}.{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
+const char kEndpoint[] = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
+const std::string kFileName = "{0.0.1.00000000}.{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}.store";
+const HRESULT kRefused = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+
+// What one read of the blob gave.
+struct Read {
+    HRESULT hr;
+    VARTYPE vt;
+};
+
+// The reader's GetValue of the blob, in a child process: a read that blocks ends the child after
+// ten seconds and the test fails (nothing read) instead of hanging.
+std::optional<Read> ReadInChild(const std::string& folder) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return std::nullopt;
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        Read read{E_UNEXPECTED, VT_EMPTY};
+        IPropertyStore* store = nullptr;
+        read.hr = layer::OpenPublishedStore(kDevice, folder, &store);
+        if (SUCCEEDED(read.hr)) {
+            PROPVARIANT value{};
+            read.hr = store->GetValue(PKEY_SpectrumData, &value);
+            read.vt = value.vt;
+            PropVariantClear(&value);
+            store->Release();
+        }
+        ssize_t written = write(pipeEnds[1], &read, sizeof(read));
+        _exit(written == sizeof(read) ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    pollfd ready{pipeEnds[0], POLLIN, 0};
+    std::optional<Read> result;
+    Read read{};
+    if (poll(&ready, 1, 10000) == 1 && ::read(pipeEnds[0], &read, sizeof(read)) == sizeof(read)) result = read;
+    close(pipeEnds[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return result;
+}
+
+uid_t Nobody() {
+    const passwd* user = getpwnam("nobody");
+    return user ? user->pw_uid : 65534;
+}
+
+// Gives the folder, and everything in it, to another user.
+void GiveToNobody(const std::string& folder) {
+    ASSERT_EQ(chown(folder.c_str(), Nobody(), Nobody()), 0);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        ASSERT_EQ(lchown(entry.path().c_str(), Nobody(), Nobody()), 0);
+}
+
+std::string MakeFolder(const std::string& path, mode_t mode) {
+    EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+    EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;  // past the umask
+    return path;
+}
 
 class SharedStore : public testing::Test {
 protected:
@@ -247,6 +313,236 @@ TEST_F(SharedStore, AReaderInAnotherProcessNeverSeesHalfARecord) {
     EXPECT_EQ(last.blob.pBlobData[0], BYTE(kRecords & 0xFF));
     PropVariantClear(&last);
     EXPECT_GT(whole, 0);
+}
+
+// What lies under the store file's name is read only when it is the writer's kind of file: a
+// regular file of this user of a store's size. Links are not followed, and nothing blocks.
+TEST_F(SharedStore, TheReaderRefusesAnythingButARegularFileOfAStoresSize) {
+    std::string genuine = MakeFolder(folder_ / "genuine", 0700);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, genuine, nullptr), S_OK);
+    const BYTE record[472] = {7, 7, 7};
+    SetBlob(record, sizeof(record));
+    auto link = [](const std::string& target) {
+        return [target](const std::string& file) { ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0); };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file)> plant;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, kRefused},
+        {"a folder", [](const std::string& file) { ASSERT_EQ(mkdir(file.c_str(), 0700), 0); }, kRefused},
+        {"a link to a genuine store", link(genuine + "/" + kFileName), kRefused},
+        {"a link to /etc/shadow", link("/etc/shadow"), kRefused},
+        {"a link to /dev/tty", link("/dev/tty"), kRefused},
+        {"a link to /proc/self/mem", link("/proc/self/mem"), kRefused},
+        {"a file shorter than any store", [](const std::string& file) { std::ofstream(file) << "VDS"; }, E_FAIL},
+        {"a file longer than any store",
+         [](const std::string& file) {
+             std::ofstream(file).close();
+             std::filesystem::resize_file(file, (16u << 20) + 1);
+         },
+         E_FAIL},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = MakeFolder(folder_ / ("planted" + std::to_string(n++)), 0700);
+        c.plant(folder + "/" + kFileName);
+        std::optional<Read> read = ReadInChild(folder);
+        ASSERT_TRUE(read) << "the read blocked";
+        EXPECT_EQ(read->hr, c.expected);
+        EXPECT_EQ(read->vt, VT_EMPTY);
+    }
+    std::optional<Read> read = ReadInChild(genuine);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->hr, S_OK);
+    EXPECT_EQ(read->vt, VT_BLOB);
+}
+
+// Writer and reader hold the folder to one rule: this user's, not a link, written by no one else.
+TEST_F(SharedStore, WriterAndReaderRefuseAFolderOthersCouldWriteOrALinkedOne) {
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;  // the folder to name
+        HRESULT expected;
+    };
+    std::string victim = MakeFolder(folder_ / "victim", 0700);
+    const Case cases[] = {
+        {"open to everyone", [&] { return MakeFolder(folder_ / "open", 0777); }, kRefused},
+        {"written by its group", [&] { return MakeFolder(folder_ / "group", 0770); }, kRefused},
+        {"a link planted in a sticky folder",
+         [&] {
+             std::string sticky = MakeFolder(folder_ / "sticky", 01777);
+             EXPECT_EQ(symlink(victim.c_str(), (sticky + "/stores").c_str()), 0);
+             return sticky + "/stores";
+         },
+         kRefused},
+        {"readable by others", [&] { return MakeFolder(folder_ / "readable", 0755); }, S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = c.make();
+        ComRef<IPropertyStore> reader;
+        EXPECT_EQ(layer::OpenPublishedStore(kDevice, folder, reader.Out()), c.expected);
+        EXPECT_EQ(bool(reader), c.expected == S_OK);
+        EXPECT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr), c.expected);
+        bool written = std::filesystem::exists(folder + "/" + kFileName);
+        EXPECT_EQ(written, c.expected == S_OK);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(victim));
+}
+
+// A reader checks the folder on every read, not only when it was opened.
+TEST_F(SharedStore, AFolderThatChangesUnderAReaderIsRefusedAtTheNextRead) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& folder)> change;
+    };
+    const Case cases[] = {
+        {"opened to everyone", [](const std::string& folder) { ASSERT_EQ(chmod(folder.c_str(), 0777), 0); }},
+        {"swapped for a link",
+         [](const std::string& folder) {
+             ASSERT_EQ(rename(folder.c_str(), (folder + ".real").c_str()), 0);
+             ASSERT_EQ(symlink((folder + ".real").c_str(), folder.c_str()), 0);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = folder_ / ("stores" + std::to_string(n++));
+        ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr), S_OK);
+        const BYTE record[472] = {1};
+        SetBlob(record, sizeof(record));
+        ComRef<IPropertyStore> reader;
+        ASSERT_EQ(layer::OpenPublishedStore(kDevice, folder, reader.Out()), S_OK);
+        PROPVARIANT read{};
+        ASSERT_EQ(reader->GetValue(PKEY_SpectrumData, &read), S_OK);
+        EXPECT_EQ(read.vt, VT_BLOB);
+        PropVariantClear(&read);
+        c.change(folder);
+        EXPECT_EQ(reader->GetValue(PKEY_SpectrumData, &read), kRefused);
+        EXPECT_EQ(read.vt, VT_EMPTY);
+    }
+}
+
+// The writer works through the folder it checked: a link put in its place later leads nowhere.
+TEST_F(SharedStore, TheWriterKeepsToTheFolderItChecked) {
+    std::string folder = folder_ / "stores";
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr), S_OK);
+    ASSERT_EQ(rename(folder.c_str(), (folder_ / "moved").c_str()), 0);
+    std::string decoy = MakeFolder(folder_ / "decoy", 0700);
+    ASSERT_EQ(symlink(decoy.c_str(), folder.c_str()), 0);
+    const BYTE record[472] = {42};
+    SetBlob(record, sizeof(record));
+    EXPECT_TRUE(std::filesystem::is_empty(decoy));
+    ComRef<IPropertyStore> reader;
+    ASSERT_EQ(layer::OpenPublishedStore(kDevice, folder_ / "moved", reader.Out()), S_OK);
+    PROPVARIANT read{};
+    ASSERT_EQ(reader->GetValue(PKEY_SpectrumData, &read), S_OK);
+    ASSERT_EQ(read.vt, VT_BLOB);
+    EXPECT_EQ(read.blob.pBlobData[0], 42);
+    PropVariantClear(&read);
+}
+
+// Needs a second user: only root can give a folder away, so this is skipped for anyone else.
+TEST_F(SharedStore, AnotherUsersFolderOrFileIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    std::string folder = folder_ / "stores";
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr), S_OK);
+    const BYTE record[472] = {9, 9};
+    SetBlob(record, sizeof(record));
+    std::string file = folder + "/" + kFileName;
+    ASSERT_EQ(lchown(file.c_str(), Nobody(), Nobody()), 0);
+    std::optional<Read> read = ReadInChild(folder);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->hr, kRefused);
+
+    GiveToNobody(folder);
+    read = ReadInChild(folder);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->hr, kRefused);
+    EXPECT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr), kRefused);
+}
+
+TEST(SharedStoreFolder, TheDefaultIsTheRuntimeFolderWhereItExists) {
+    TempFolder runtime;
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    std::optional<std::string> kept = saved ? std::optional<std::string>(saved) : std::nullopt;
+    std::string fallback = "/tmp/veduduzo-stores-" + std::to_string(geteuid());
+    struct Case {
+        std::optional<std::string> runtime;
+        std::string expected;
+    };
+    for (const Case& c : {Case{runtime.path().string(), runtime / "veduduzo-stores"},
+                          Case{runtime / "missing", fallback}, Case{"relative", fallback},
+                          Case{std::nullopt, fallback}}) {
+        SCOPED_TRACE(c.runtime.value_or("unset"));
+        if (c.runtime)
+            setenv("XDG_RUNTIME_DIR", c.runtime->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_EQ(layer::DefaultPublishFolder(), c.expected);
+    }
+    if (kept)
+        setenv("XDG_RUNTIME_DIR", kept->c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
+// spectrum-view ends by itself on a FIFO in the store file's place, and at once on an interrupt
+// while it watches one.
+TEST_F(SharedStore, SpectrumViewNeverHangsAndEndsOnAnInterrupt) {
+    ASSERT_EQ(mkfifo((folder_ / kFileName).c_str(), 0600), 0);
+    ToolRun once = StartedTool({SPECTRUM_VIEW, "--once", "--store-folder", folder_.path(), kEndpoint}).FinishWithin(10);
+    EXPECT_EQ(once.exitCode, 1) << once.err;
+    EXPECT_EQ(once.out, "unreadable 0x80070005 (access denied)\n");
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        StartedTool view({SPECTRUM_VIEW, "--store-folder", folder_.path(), kEndpoint});
+        usleep(300000);
+        kill(view.pid(), signal);
+        ToolRun run = view.FinishWithin(10);
+        EXPECT_EQ(run.exitCode, 1) << run.err;  // it saw an unreadable store, then stopped
+        EXPECT_EQ(run.out, "unreadable 0x80070005 (access denied)\n");
+    }
+}
+
+// Root's spectrum-view does not show what another user wrote into a store folder of theirs.
+// Needs a second user: only root can give a folder away, so this is skipped for anyone else.
+TEST_F(SharedStore, SpectrumViewRefusesAForgedRecordInAnotherUsersFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    std::string folder = folder_ / "stores";
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr), S_OK);
+    BYTE record[472];
+    std::memset(record, 0x69, sizeof(record));
+    SetBlob(record, sizeof(record));
+    ToolRun mine = RunTool({SPECTRUM_VIEW, "--once", "--store-folder", folder, kEndpoint});
+    EXPECT_EQ(mine.out.rfind("live ", 0), 0u) << mine.out;  // the same record, this user's, is shown
+
+    GiveToNobody(folder);
+    ToolRun forged = RunTool({SPECTRUM_VIEW, "--once", "--store-folder", folder, kEndpoint});
+    EXPECT_EQ(forged.exitCode, 1);
+    EXPECT_EQ(forged.out, "");
+    ASSERT_EQ(Lines(forged.err).size(), 1u) << forged.err;
+    EXPECT_NE(forged.err.find("in " + folder + ": 0x80070005 (access denied): a store folder must be your own"),
+              std::string::npos)
+        << forged.err;
+    EXPECT_NE(forged.err.find("remove " + folder), std::string::npos) << forged.err;
+    EXPECT_NE(forged.err.find("--store-folder"), std::string::npos) << forged.err;
+}
+
+// apo-host refuses the same folders, naming the folder and what to do.
+TEST_F(SharedStore, TheHostNamesARefusedFolderAndWhatToDo) {
+    std::string open = MakeFolder(folder_ / "open", 0777);
+    ToolRun run = RunTool({APO_HOST, "--store-folder", open, "--seconds", "0.1"});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("apo-host: cannot publish the endpoint store in " + open + ": 0x80070005", 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find("remove " + open), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(open));
 }
 
 }  // namespace

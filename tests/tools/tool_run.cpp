@@ -1,6 +1,7 @@
 #include "tests/tools/tool_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,20 @@ StartedTool::StartedTool(const std::vector<std::string>& argv) {
 ToolRun StartedTool::Finish() {
     int status = 0;
     waitpid(pid_, &status, 0);
+    return Collect(status);
+}
+
+ToolRun StartedTool::FinishWithin(int seconds) {
+    for (int waited = 0; waited < seconds * 100; ++waited) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) return Collect(status);
+        usleep(10000);
+    }
+    kill(pid_, SIGKILL);
+    return Finish();
+}
+
+ToolRun StartedTool::Collect(int status) {
     ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(outPath_),
                 ReadFile(errPath_)};
     std::filesystem::remove_all(std::filesystem::path(outPath_).parent_path());

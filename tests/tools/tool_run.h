@@ -21,8 +21,13 @@ public:
     explicit StartedTool(const std::vector<std::string>& argv);
     pid_t pid() const { return pid_; }
     ToolRun Finish();
+    // Finish, for a tool that must end by itself: one still running after `seconds` is killed
+    // (exit code 128 + SIGKILL), so that a hang fails the test instead of stalling it.
+    ToolRun FinishWithin(int seconds);
 
 private:
+    ToolRun Collect(int status);
+
     std::string outPath_;
     std::string errPath_;
     pid_t pid_;

@@ -1,32 +1,15 @@
 #include "tools/apo-host/apo_module.h"
 
 #include <filesystem>
+#include <optional>
+
+#include "platform/text.h"
 
 #include "tools/apo-host/host_error.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
 
 namespace {
-
-// Paths are UTF-8 on Linux; the platform takes UTF-16.
-std::u16string Utf8ToUtf16(const std::string& text) {
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-        char32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + k < text.size(); ++k) point = (point << 6) | (text[i + k] & 0x3F);
-        i += size_t(extra) + 1;
-        if (point >= 0x10000) {
-            point -= 0x10000;
-            out.push_back(char16_t(0xD800 + (point >> 10)));
-            out.push_back(char16_t(0xDC00 + (point & 0x3FF)));
-        } else {
-            out.push_back(char16_t(point));
-        }
-    }
-    return out;
-}
 
 // Why the loader said no, for the errors a wrong --module gives.
 std::string LoadError(DWORD error) {
@@ -55,7 +38,10 @@ ApoModule::ApoModule(const std::string& path) {
     std::error_code error;
     path_ = std::filesystem::absolute(path, error).string();
     if (!std::filesystem::is_regular_file(path_, error)) throw HostError("module " + PathText(path) + " does not exist");
-    module_ = LoadLibraryW(Utf8ToUtf16(path_).c_str());
+    // Paths are UTF-8 on Linux; the platform takes UTF-16.
+    std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(path_);
+    if (!wide) throw HostError("cannot load module " + PathText(path) + ": its path is not UTF-8 text");
+    module_ = LoadLibraryW(wide->c_str());
     if (!module_) throw HostError("cannot load module " + PathText(path) + ": " + LoadError(GetLastError()));
     registerServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllRegisterServer"));
     unregisterServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllUnregisterServer"));

@@ -4,6 +4,7 @@
 #include "tools/apo-host/host_error.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/store_folder_text.h"
 
 StandInEndpoint::StandInEndpoint(const std::string& guid, const std::string& publishFolder, RecordLog& log)
     : deviceId_(EndpointDeviceId(guid)) {
@@ -15,11 +16,12 @@ StandInEndpoint::StandInEndpoint(const std::string& guid, const std::string& pub
     } else {
         HRESULT hr = layer::PublishDeviceStore(deviceId_.c_str(), publishFolder, log.Observer());
         if (FAILED(hr))
-            throw HostError("cannot publish the endpoint store in " + publishFolder + ": " + HresultText(hr));
+            throw HostError("cannot publish the endpoint store in " + publishFolder + ": " +
+                            StoreFolderText(publishFolder, hr));
     }
 
     systemEffectsStore_ = ComRef<IPropertyStore>(layer::CreateMemoryStore());
-    std::u16string text = AsciiToUtf16(guid);
+    std::u16string text = Utf16Text(guid);
     PROPVARIANT value{};
     value.vt = VT_LPWSTR;
     value.pwszVal = text.data();

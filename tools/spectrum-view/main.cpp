@@ -14,6 +14,7 @@
 #include "tools/common/path_text.h"
 #include "tools/common/record_text.h"
 #include "tools/common/spectrum_bars.h"
+#include "tools/common/store_folder_text.h"
 #include "tools/common/terminal_frame.h"
 
 namespace {
@@ -23,6 +24,17 @@ constexpr long kPollMs = 100;
 
 volatile std::sig_atomic_t stopRequested = 0;
 void RequestStop(int) { stopRequested = 1; }
+
+// Without SA_RESTART: a signal cuts short the poll's sleep or a write to a full pipe, and the
+// loop sees the request at once. The store's reads never block.
+void StopOnInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 enum class Seen { Nothing, Live, Zero, Unreadable };
 
@@ -112,12 +124,11 @@ int main(int argc, char** argv) {
     HRESULT hr = layer::OpenPublishedStore(deviceId.c_str(), folder, &store);
     if (FAILED(hr)) {
         std::fprintf(stderr, "spectrum-view: cannot open the store of %s in %s: %s\n", guid->c_str(),
-                     PathText(folder).c_str(), HresultText(hr).c_str());
+                     PathText(folder).c_str(), StoreFolderText(PathText(folder), hr).c_str());
         return 1;
     }
 
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
+    StopOnInterrupt();
     bool terminal = !once && StdoutIsTerminal();
     TerminalFrame frame(stdout);
     Reading shown;

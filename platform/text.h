@@ -1,0 +1,25 @@
+// Text between the UTF-8 of paths, files and terminals and the UTF-16 of the platform's surface,
+// and names compared without case as the platform compares them: written once, for the platform
+// library and the tools alike. The Linux library implements it; on Windows the same header is to
+// be implemented with the platform's MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS),
+// WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS) and CompareStringOrdinal.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform_text {
+
+// Nothing for text that is not UTF-8: a stray or cut-short sequence, an overlong form, the code
+// point of a surrogate, or one past U+10FFFF.
+std::optional<std::u16string> Utf8ToUtf16(std::string_view text);
+// Nothing for text with an unpaired surrogate, which UTF-8 cannot carry.
+std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
+
+// The code unit as names compare: the lower-case letters of ASCII and Latin-1 upper-cased.
+char16_t FoldCase(char16_t c);
+// Registry key and value names, module and resource names compare without case.
+bool SameText(std::u16string_view a, std::u16string_view b);
+
+}  // namespace platform_text
