@@ -253,4 +253,17 @@ TEST(ToolHelp, EveryToolExplainsItsOptions) {
     EXPECT_NE(view.out.find("--once"), std::string::npos);
 }
 
+// NaN passes any range comparison; a sweep of NaN seconds would never end.
+TEST(ToolOptions, EveryNumericOptionRefusesNanAndInfinity) {
+    for (const char* option : {"--rate", "--channels", "--seconds", "--buffer"})
+        for (const char* value : {"nan", "-nan", "inf", "-inf", "1e999"}) {
+            SCOPED_TRACE(std::string(option) + " " + value);
+            ToolRun run = RunTool({APO_HOST, "--store-folder", "", option, value});
+            EXPECT_NE(run.exitCode, 0);
+            EXPECT_EQ(run.out, "");
+            EXPECT_NE(run.err.find(std::string(option) + ": " + value + " is not a number from"), std::string::npos)
+                << run.err;
+        }
+}
+
 }  // namespace
