@@ -26,13 +26,13 @@ std::string ProgressLine(uint64_t frames, uint64_t total, UINT32 rate, double lo
 LiveView::LiveView(std::string title, uint64_t totalFrames, UINT32 rate)
     : title_(std::move(title)), totalFrames_(totalFrames), rate_(rate), frame_(stdout) {}
 
-void LiveView::Show(const std::optional<SpectrumRecord>& latest, uint64_t frames, double loadPercent, size_t records,
+void LiveView::Show(const SpectrumRecord& latest, uint64_t frames, double loadPercent, size_t records,
                     bool last) {
     auto now = std::chrono::steady_clock::now();
     if (!last && now - shown_ < kRedrawPeriod) return;
     shown_ = now;
     std::vector<std::string> lines{title_};
-    for (std::string& line : RenderBars(latest.value_or(SpectrumRecord{}), kBarRows)) lines.push_back(std::move(line));
+    for (std::string& line : RenderBars(latest, kBarRows)) lines.push_back(std::move(line));
     lines.push_back(ProgressLine(frames, totalFrames_, rate_, loadPercent, records));
     frame_.Draw(lines);
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
 #include <string>
 
 #include "analysis/analysis_block.h"
@@ -12,7 +11,7 @@ class LiveView {
 public:
     LiveView(std::string title, uint64_t totalFrames, UINT32 rate);
     // Redraws at most 20 times a second, and always when `last`.
-    void Show(const std::optional<SpectrumRecord>& latest, uint64_t frames, double loadPercent, size_t records,
+    void Show(const SpectrumRecord& latest, uint64_t frames, double loadPercent, size_t records,
               bool last);
 
 private:
