@@ -109,11 +109,12 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
         report.agreedOutput = formats.agreedOutput;
 
         std::optional<LiveView> live;
-        if (options.liveView) live.emplace("apo-host  " + report.input + "  →  " + formats.agreedInput, source.Frames(), own.rate);
+        if (options.liveView) live.emplace("apo-host  " + report.input + "  →  " + formats.agreedInput);
         auto show = [&](const StreamStats& stats, bool last) {
             std::optional<PublishedRecord> latest = log.Latest();
-            live->Show(latest ? latest->record : SpectrumRecord{}, stats.frames,
-                       LoadPercent(stats, log.AnalysisCpuSeconds(), own.rate), log.Count(), last);
+            LiveProgress progress{stats.frames, source.Frames(), own.rate,
+                                  LoadPercent(stats, log.AnalysisCpuSeconds(), own.rate), log.Count()};
+            live->Show(latest ? latest->record : SpectrumRecord{}, progress, last);
         };
         auto onBuffer = [&](const StreamStats& stats) {
             if (options.interrupted && options.interrupted->load()) throw HostError("interrupted");
