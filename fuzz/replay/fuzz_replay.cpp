@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "analysis/analysis_block.h"
+#include "analysis/spectrum_record.h"
+#include "effect/analysis_block.h"
 #include "tools/spectrum-replay/replay.h"
 
 namespace {

@@ -186,6 +186,20 @@ TEST_F(HostRun, ThePictureIsAPngOfTheRecords) {
     stbi_image_free(pixels);
 }
 
+// A column per spectrum up to 960 of them; then neighbours merge, so a long run's picture stays
+// narrow: 1000 spectra take 500 columns of one pixel.
+TEST_F(HostRun, ALongRunsPictureStaysWithinItsBound) {
+    ToolRun run = Host({"--seconds", "200", "--rate", "8000", "--channels", "1", "--picture", out_ / "p.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("records     1001 published (1000 spectra, then the zero record)"), std::string::npos)
+        << run.out;
+    std::string png = ReadFile(out_ / "p.png");
+    int width = 0, height = 0, channels = 0;
+    ASSERT_TRUE(stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), int(png.size()), &width, &height,
+                                      &channels));
+    EXPECT_EQ(width, 500 + 2 * 8);
+}
+
 TEST_F(HostRun, SpectrumViewReadsWhatTheHostPublishedFromAnotherProcess) {
     ToolRun before = View(kEndpoint);
     EXPECT_EQ(before.exitCode, 0) << before.err;
@@ -222,6 +236,19 @@ TEST(ToolHelp, EveryToolExplainsItsOptions) {
     EXPECT_EQ(view.exitCode, 0);
     EXPECT_NE(view.out.find("ENDPOINT"), std::string::npos);
     EXPECT_NE(view.out.find("--once"), std::string::npos);
+}
+
+// NaN passes any range comparison; a sweep of NaN seconds would never end.
+TEST(ToolOptions, EveryNumericOptionRefusesNanAndInfinity) {
+    for (const char* option : {"--rate", "--channels", "--seconds", "--buffer"})
+        for (const char* value : {"nan", "-nan", "inf", "-inf", "1e999"}) {
+            SCOPED_TRACE(std::string(option) + " " + value);
+            ToolRun run = RunTool({APO_HOST, "--store-folder", "", option, value});
+            EXPECT_NE(run.exitCode, 0);
+            EXPECT_EQ(run.out, "");
+            EXPECT_NE(run.err.find(std::string(option) + ": " + value + " is not a number from"), std::string::npos)
+                << run.err;
+        }
 }
 
 }  // namespace

@@ -17,12 +17,14 @@
 namespace {
 
 // The outputs, opened before any work so that a folder that cannot be written fails the run
-// at once; each is put in place only when the whole run succeeded.
+// at once; the records go to their files as they come, and each file is put in place only when
+// the whole run succeeded.
 struct Outputs {
     std::unique_ptr<AudioSink> audio;
     std::unique_ptr<PendingFile> records;
     std::unique_ptr<PendingFile> recordsText;
     std::unique_ptr<PendingFile> picture;
+    SpectrogramColumns spectra;
 
     Outputs(const HostOptions& options, const StreamFormat& format, uint64_t frames)
         : interrupted_(options.interrupted) {
@@ -35,23 +37,21 @@ struct Outputs {
     }
 
     // Each step looks for an interrupt first: an output is put in place whole or not at all.
-    void Finish(const std::vector<PublishedRecord>& published, UINT32 rate, std::vector<std::string>& written) {
-        if (records)
-            for (const PublishedRecord& p : published) {
-                CheckInterrupt();
-                records->Write(&p.record, sizeof(p.record));
-            }
-        if (recordsText)
-            for (const PublishedRecord& p : published) {
-                CheckInterrupt();
+    void Add(const std::vector<PublishedRecord>& published) {
+        for (const PublishedRecord& p : published) {
+            CheckInterrupt();
+            if (records) records->Write(&p.record, sizeof(p.record));
+            if (recordsText) {
                 std::string line = RecordLine(p.record) + "\n";
                 recordsText->Write(line.data(), line.size());
             }
+            if (picture && !p.atUnlock) spectra.Add(p);
+        }
+    }
+
+    void Finish(UINT32 rate, std::vector<std::string>& written) {
         if (picture) {
             CheckInterrupt();
-            std::vector<PublishedRecord> spectra;
-            for (const PublishedRecord& p : published)
-                if (!p.atUnlock) spectra.push_back(p);
             std::vector<uint8_t> png = EncodePng(RenderSpectrogram(spectra, rate));
             picture->Write(png.data(), png.size());
         }
@@ -126,27 +126,31 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
         report.agreedOutput = formats.agreedOutput;
 
         std::optional<LiveView> live;
-        if (options.liveView) live.emplace("apo-host  " + report.input + "  →  " + formats.agreedInput, source.Frames(), own.rate);
+        if (options.liveView) live.emplace("apo-host  " + report.input + "  →  " + formats.agreedInput);
+        auto show = [&](const StreamStats& stats, bool last) {
+            std::optional<PublishedRecord> latest = log.Latest();
+            LiveProgress progress{stats.frames, source.Frames(), own.rate,
+                                  LoadPercent(stats, log.AnalysisCpuSeconds(), own.rate), log.Count()};
+            live->Show(latest ? latest->record : SpectrumRecord{}, progress, last);
+        };
         auto onBuffer = [&](const StreamStats& stats) {
             outputs.CheckInterrupt();
-            if (live)
-                live->Show(log.Latest(), stats.frames, LoadPercent(stats, log.AnalysisCpuSeconds(), own.rate),
-                           log.Count(), false);
+            outputs.Add(log.Take());
+            if (live) show(stats, false);
         };
         report.stats = RunStream(effect.get(), formats, source, outputs.audio.get(), report.bufferFrames,
                                  options.pace, log, onBuffer);
-        if (live)
-            live->Show(log.Latest(), report.stats.frames, LoadPercent(report.stats, log.AnalysisCpuSeconds(), own.rate),
-                       log.Count(), true);
+        if (live) show(report.stats, true);
     }
     CoUninitialize();
     outputs.CheckInterrupt();
 
-    std::vector<PublishedRecord> published = log.Records();
-    report.records = published.size();
-    for (const PublishedRecord& p : published) report.spectra += p.atUnlock ? 0 : 1;
-    report.zeroRecordLast = !published.empty() && published.back().atUnlock && IsZeroRecord(published.back().record);
+    outputs.Add(log.Take());
+    std::optional<PublishedRecord> last = log.Latest();
+    report.records = log.Count();
+    report.spectra = log.Spectra();
+    report.zeroRecordLast = last && last->atUnlock && IsZeroRecord(last->record);
     report.analysisCpuSeconds = log.AnalysisCpuSeconds();
-    outputs.Finish(published, own.rate, report.written);
+    outputs.Finish(own.rate, report.written);
     return report;
 }

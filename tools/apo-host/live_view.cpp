@@ -7,32 +7,45 @@
 
 namespace {
 
-constexpr int kBarRows = 16;
-constexpr int kProgressWidth = 40;
+constexpr int kWidestProgressBar = 40;
 constexpr auto kRedrawPeriod = std::chrono::milliseconds(50);
 
-std::string ProgressLine(uint64_t frames, uint64_t total, UINT32 rate, double loadPercent, size_t records) {
-    int filled = total ? int(std::min<uint64_t>(frames, total) * kProgressWidth / total) : kProgressWidth;
-    std::string bar = "[";
-    for (int i = 0; i < kProgressWidth; ++i) bar += i < filled ? "█" : "·";
+std::string ProgressText(const LiveProgress& p) {
     char text[128];
-    std::snprintf(text, sizeof(text), "] %.1f s / %.1f s   load %.2f %%   records %zu", double(frames) / rate,
-                  double(total) / rate, loadPercent, records);
-    return bar + text;
+    std::snprintf(text, sizeof(text), "%.1f s / %.1f s   load %.2f %%   records %zu", double(p.frames) / p.rate,
+                  double(p.totalFrames) / p.rate, p.loadPercent, p.records);
+    return text;
+}
+
+// "[████······] " before the text, the bar as wide as the line leaves room for.
+std::string ProgressLine(const LiveProgress& p, int columns) {
+    std::string text = ProgressText(p);
+    int width = std::min(kWidestProgressBar, columns - 3 - TextColumns(text));
+    if (width < 1) return text;
+    int filled = p.totalFrames ? int(std::min(p.frames, p.totalFrames) * uint64_t(width) / p.totalFrames) : width;
+    std::string bar = "[";
+    for (int i = 0; i < width; ++i) bar += i < filled ? "█" : "·";
+    return bar + "] " + text;
 }
 
 }  // namespace
 
-LiveView::LiveView(std::string title, uint64_t totalFrames, UINT32 rate)
-    : title_(std::move(title)), totalFrames_(totalFrames), rate_(rate), frame_(stdout) {}
+std::vector<std::string> LiveViewLines(const std::string& title, const SpectrumRecord& latest,
+                                       const LiveProgress& progress, TerminalSize size) {
+    std::vector<std::string> bars = BarsToFit(latest, TerminalSize{size.columns, size.rows - 2});
+    if (bars.empty()) return {};
+    std::vector<std::string> lines{title};
+    for (std::string& line : bars) lines.push_back(std::move(line));
+    lines.push_back(ProgressLine(progress, size.columns));
+    return lines;
+}
 
-void LiveView::Show(const std::optional<SpectrumRecord>& latest, uint64_t frames, double loadPercent, size_t records,
-                    bool last) {
+std::string LiveViewStatus(const LiveProgress& progress) { return "apo-host  " + ProgressText(progress); }
+
+void LiveView::Show(const SpectrumRecord& latest, const LiveProgress& progress, bool last) {
     auto now = std::chrono::steady_clock::now();
     if (!last && now - shown_ < kRedrawPeriod) return;
     shown_ = now;
-    std::vector<std::string> lines{title_};
-    for (std::string& line : RenderBars(latest.value_or(SpectrumRecord{}), kBarRows)) lines.push_back(std::move(line));
-    lines.push_back(ProgressLine(frames, totalFrames_, rate_, loadPercent, records));
-    frame_.Draw(lines);
+    frame_.Draw([&](TerminalSize size) { return LiveViewLines(title_, latest, progress, size); },
+                LiveViewStatus(progress));
 }

@@ -13,6 +13,7 @@
 #include "tools/apo-host/host_session.h"
 #include "tools/apo-host/summary.h"
 #include "tools/common/endpoint_id.h"
+#include "tools/common/number_option.h"
 #include "tools/common/path_text.h"
 #include "tools/common/terminal_frame.h"
 
@@ -52,13 +53,13 @@ int main(int argc, char** argv) {
     app.add_option("--module", options.module, "the module file")->capture_default_str();
     app.add_option("--endpoint", options.endpoint, "endpoint GUID of the stand-in device")->capture_default_str();
     app.add_option("--rate", options.rate, "sweep: frames per second")->capture_default_str()->excludes(input)
-        ->check(CLI::Range(1u, 100000000u));
+        ->check(NumberInRange(1, 100000000));
     app.add_option("--channels", options.channels, "sweep: channels")->capture_default_str()->excludes(input)
-        ->check(CLI::Range(1u, 16383u));
+        ->check(NumberInRange(1, 16383));
     app.add_option("--seconds", options.seconds, "sweep: length")->capture_default_str()->excludes(input)
-        ->check(CLI::Range(0.001, 86400.0));
+        ->check(NumberInRange(0.001, 86400));
     app.add_option("--buffer", options.bufferFrames, "frames per buffer [default: 10 ms]")
-        ->check(CLI::Range(1u, 16777216u));
+        ->check(NumberInRange(1, 16777216));
     std::map<std::string, Pace> paces{{"offline", Pace::Offline}, {"realtime", Pace::Realtime}};
     app.add_option("--pace", options.pace,
                    "offline: as fast as it goes, the spectrum a pure function of the input; realtime: a buffer "

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/module_ids.h"
 
@@ -31,23 +32,30 @@ void RecordLog::Add(const PROPERTYKEY& key, const PROPVARIANT& value) {
     double cpu = published.atUnlock ? 0 : ThisThreadCpuSeconds();
     std::lock_guard<std::mutex> hold(mutex_);
     if (!published.atUnlock) analysisCpuSeconds_ = cpu;
-    records_.push_back(published);
+    untaken_.push_back(published);
+    latest_ = published;
+    count_ += 1;
+    spectra_ += published.atUnlock ? 0 : 1;
+}
+
+std::vector<PublishedRecord> RecordLog::Take() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return std::exchange(untaken_, {});
 }
 
 size_t RecordLog::Count() const {
     std::lock_guard<std::mutex> hold(mutex_);
-    return records_.size();
+    return count_;
 }
 
-std::vector<PublishedRecord> RecordLog::Records() const {
+size_t RecordLog::Spectra() const {
     std::lock_guard<std::mutex> hold(mutex_);
-    return records_;
+    return spectra_;
 }
 
-std::optional<SpectrumRecord> RecordLog::Latest() const {
+std::optional<PublishedRecord> RecordLog::Latest() const {
     std::lock_guard<std::mutex> hold(mutex_);
-    if (records_.empty()) return std::nullopt;
-    return records_.back().record;
+    return latest_;
 }
 
 double RecordLog::AnalysisCpuSeconds() const {

@@ -1,5 +1,6 @@
-// Every spectrum record the effect publishes on the endpoint store, in order, with the audio
-// position it was published at, and the CPU time the analysis thread has used so far.
+// The spectrum records the effect publishes on the endpoint store, with the audio position each
+// was published at, handed on in order to whoever takes them; and the counts, the latest record
+// and the CPU time the analysis thread has used so far.
 #pragma once
 
 #include <atomic>
@@ -26,9 +27,13 @@ public:
     layer::StoreObserver Observer();
     void SetPosition(uint64_t frame) { position_.store(frame, std::memory_order_relaxed); }
 
-    size_t Count() const;
-    std::vector<PublishedRecord> Records() const;
-    std::optional<SpectrumRecord> Latest() const;
+    // The records published since the last call, in order; the log keeps none of them, so what
+    // it holds stays as small as the time between two calls.
+    std::vector<PublishedRecord> Take();
+
+    size_t Count() const;    // every record published so far
+    size_t Spectra() const;  // of them, those of the running stream, before the unlock's zero record
+    std::optional<PublishedRecord> Latest() const;
     double AnalysisCpuSeconds() const;
 
 private:
@@ -37,6 +42,9 @@ private:
     const std::thread::id hostThread_;
     std::atomic<uint64_t> position_{0};
     mutable std::mutex mutex_;
-    std::vector<PublishedRecord> records_;
+    std::vector<PublishedRecord> untaken_;
+    std::optional<PublishedRecord> latest_;
+    size_t count_ = 0;
+    size_t spectra_ = 0;
     double analysisCpuSeconds_ = 0;
 };

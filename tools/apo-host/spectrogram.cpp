@@ -1,6 +1,7 @@
 #include "tools/apo-host/spectrogram.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -13,7 +14,7 @@ constexpr int kRowPixels = 3;
 constexpr int kPanelGap = 6;
 constexpr int kTickLength = 4;
 constexpr int kTextScale = 2;
-constexpr int kWidestPlot = 960;
+constexpr int kWidestPlot = int(SpectrogramColumns::kMaxColumns);  // at one pixel a column
 constexpr int kNarrowestPlot = 64;
 constexpr int kTickSpacing = 48;
 constexpr int kTopLevel = 135;
@@ -39,6 +40,11 @@ void DrawPanel(Image& image, int left, int top, int columnWidth, size_t column, 
         int y = top + int(N - 1 - row) * kRowPixels;
         image.Fill(left + int(column) * columnWidth, y, columnWidth, kRowPixels, LevelColour(levels[row]));
     }
+}
+
+template <size_t N>
+void KeepHighest(INT32 (&into)[N], const INT32 (&levels)[N]) {
+    for (size_t i = 0; i < N; ++i) into[i] = std::max(into[i], levels[i]);
 }
 
 // The smallest step between labelled ticks that keeps the labels apart.
@@ -70,9 +76,62 @@ Rgb LevelColour(int level) {
     return kStops[std::size(kStops) - 1].colour;
 }
 
-Image RenderSpectrogram(const std::vector<PublishedRecord>& spectra, UINT32 rate) {
-    const size_t count = spectra.size();
-    const int columnWidth = count ? std::clamp(kWidestPlot / int(std::min<size_t>(count, kWidestPlot)), 1, 16) : 1;
+void SpectrogramColumns::Add(const PublishedRecord& spectrum) {
+    if (!columns_.empty() && inLastColumn_ < perColumn_) {
+        Column& last = columns_.back();
+        KeepHighest(last.bandLevels, spectrum.record.nBandLevels);
+        KeepHighest(last.binLevels, spectrum.record.nBinLevels);
+        last.endFrame = spectrum.frame;
+        inLastColumn_ += 1;
+        return;
+    }
+    if (columns_.size() == kMaxColumns) {
+        // All full: pairs merge into the first half.
+        for (size_t i = 0; i < kMaxColumns / 2; ++i) {
+            Column merged = columns_[2 * i];
+            KeepHighest(merged.bandLevels, columns_[2 * i + 1].bandLevels);
+            KeepHighest(merged.binLevels, columns_[2 * i + 1].binLevels);
+            merged.endFrame = columns_[2 * i + 1].endFrame;
+            columns_[i] = merged;
+        }
+        columns_.resize(kMaxColumns / 2);
+        perColumn_ *= 2;
+    }
+    if (columns_.empty()) columns_.reserve(kMaxColumns);
+    Column column{};
+    std::copy(std::begin(spectrum.record.nBandLevels), std::end(spectrum.record.nBandLevels), column.bandLevels);
+    std::copy(std::begin(spectrum.record.nBinLevels), std::end(spectrum.record.nBinLevels), column.binLevels);
+    column.endFrame = spectrum.frame;
+    columns_.push_back(column);
+    inLastColumn_ = 1;
+}
+
+std::vector<TimeTick> TimeTicks(const std::vector<SpectrogramColumns::Column>& columns, int columnWidth, UINT32 rate) {
+    const int plotWidth = std::max(int(columns.size()) * columnWidth, kNarrowestPlot);
+    const uint64_t endFrame = columns.empty() ? 0 : columns.back().endFrame;
+    const double seconds = double(endFrame) / rate;
+    const double step = TickStep(seconds, plotWidth);
+    std::vector<TimeTick> ticks;
+    size_t column = 0;
+    for (int k = 0; k * step <= seconds + 1e-9; ++k) {
+        const double at = k * step;
+        const uint64_t frame = std::min(uint64_t(std::llround(at * rate)), endFrame);
+        while (column < columns.size() && columns[column].endFrame < frame) ++column;
+        int x = 0;
+        if (column < columns.size()) {
+            uint64_t start = column ? columns[column - 1].endFrame : 0;
+            uint64_t span = columns[column].endFrame - start;
+            x = int(column) * columnWidth + (span ? int((frame - start) * uint64_t(columnWidth) / span) : 0);
+        }
+        ticks.push_back({std::min(x, plotWidth - 1), SecondsLabel(at, step)});
+    }
+    return ticks;
+}
+
+Image RenderSpectrogram(const SpectrogramColumns& spectra, UINT32 rate) {
+    const std::vector<SpectrogramColumns::Column>& columns = spectra.Columns();
+    const size_t count = columns.size();
+    const int columnWidth = count ? std::clamp(kWidestPlot / int(count), 1, 16) : 1;
     const int plotWidth = std::max(int(count) * columnWidth, kNarrowestPlot);
     const int bandsTop = kMargin;
     const int binsTop = bandsTop + kBands * kRowPixels + kPanelGap;
@@ -81,23 +140,17 @@ Image RenderSpectrogram(const std::vector<PublishedRecord>& spectra, UINT32 rate
     Image image(plotWidth + 2 * kMargin, labelY + kGlyphHeight * kTextScale + kMargin, kBackground);
 
     for (size_t i = 0; i < count; ++i) {
-        DrawPanel(image, kMargin, bandsTop, columnWidth, i, spectra[i].record.nBandLevels);
-        DrawPanel(image, kMargin, binsTop, columnWidth, i, spectra[i].record.nBinLevels);
+        DrawPanel(image, kMargin, bandsTop, columnWidth, i, columns[i].bandLevels);
+        DrawPanel(image, kMargin, binsTop, columnWidth, i, columns[i].binLevels);
     }
 
-    // The plot runs from 0 to the last record's time; each column ends at its record's time.
     image.Fill(kMargin, axisY, plotWidth, 1, kInk);
-    double seconds = count ? double(spectra.back().frame) / rate : 0.0;
-    double step = TickStep(seconds, plotWidth);
-    for (int k = 0; k * step <= seconds + 1e-9; ++k) {
-        double at = k * step;
-        int x = kMargin + (seconds > 0 ? int(at / seconds * (count * columnWidth)) : 0);
-        x = std::min(x, kMargin + plotWidth - 1);
+    for (const TimeTick& tick : TimeTicks(columns, columnWidth, rate)) {
+        int x = kMargin + tick.x;
         image.Fill(x, axisY, 1, kTickLength, kInk);
-        std::string label = SecondsLabel(at, step);
-        int width = TextWidth(label, kTextScale);
+        int width = TextWidth(tick.label, kTextScale);
         int left = std::clamp(x - width / 2, 0, image.width - width);
-        DrawText(image, left, labelY, label, kTextScale, kInk);
+        DrawText(image, left, labelY, tick.label, kTextScale, kInk);
     }
     return image;
 }

@@ -5,6 +5,10 @@
 namespace {
 
 constexpr int kTopLevel = 135;
+constexpr int kFewestRows = 4;
+constexpr int kMostRows = 16;
+constexpr int kAxisColumns = 5;
+constexpr int kLinesBesideRows = 2;  // the header values and the base line
 const char* const kEighths[9] = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
 
 std::string AxisLabel(int row, int height) {
@@ -32,4 +36,11 @@ std::vector<std::string> RenderBars(const SpectrumRecord& record, int height) {
     for (size_t i = 0; i < std::size(record.nBandLevels); ++i) base += "─";
     lines.push_back(base);
     return lines;
+}
+
+std::vector<std::string> BarsToFit(const SpectrumRecord& record, TerminalSize space) {
+    int rows = std::min(kMostRows, space.rows - kLinesBesideRows);
+    int columns = kAxisColumns + int(std::size(record.nBandLevels));
+    if (rows < kFewestRows || space.columns < columns) return {};
+    return RenderBars(record, rows);
 }

@@ -1,16 +1,115 @@
 #include "tools/common/terminal_frame.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
-void TerminalFrame::Draw(const std::vector<std::string>& lines) {
+namespace {
+
+// What a terminal that does not tell its size is taken to be.
+constexpr TerminalSize kUnknownSize{80, 24};
+
+struct Character {
+    size_t bytes;  // the length of its encoding, 1 for a byte that begins none
+    char32_t code;
+    bool valid;
+};
+
+Character Decode(std::string_view text, size_t at) {
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return {1, lead, true};
+    size_t length = (lead >= 0xC2 && lead <= 0xDF) ? 2 : (lead >= 0xE0 && lead <= 0xEF) ? 3 : (lead >= 0xF0 && lead <= 0xF4) ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return {1, 0, false};
+    char32_t code = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        unsigned char next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return {1, 0, false};
+        code = code << 6 | (next & 0x3F);
+    }
+    bool shortest = length == 2 || (length == 3 && code >= 0x800) || (length == 4 && code >= 0x10000);
+    if (!shortest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {1, 0, false};
+    return {length, code, true};
+}
+
+bool IsControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code < 0xA0); }
+
+bool IsWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) || (c >= 0x1F900 && c <= 0x1F9FF) ||
+           (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+int Columns(const Character& c) { return c.valid && !IsControl(c.code) && IsWide(c.code) ? 2 : 1; }
+
+}  // namespace
+
+int TextColumns(std::string_view text) {
+    int columns = 0;
+    for (size_t at = 0; at < text.size();) {
+        Character c = Decode(text, at);
+        columns += Columns(c);
+        at += c.bytes;
+    }
+    return columns;
+}
+
+std::string CutToColumns(std::string_view text, int columns) {
+    std::string cut;
+    int used = 0;
+    for (size_t at = 0; at < text.size();) {
+        Character c = Decode(text, at);
+        used += Columns(c);
+        if (used > columns) break;
+        if (c.valid && !IsControl(c.code))
+            cut.append(text.substr(at, c.bytes));
+        else
+            cut += '?';
+        at += c.bytes;
+    }
+    return cut;
+}
+
+std::vector<std::string> FitFrame(const ViewLayout& view, const std::string& status, TerminalSize size) {
+    if (size.columns < 1 || size.rows < 1) return {};
+    std::vector<std::string> lines = view(size);
+    if (lines.empty() || lines.size() > size_t(size.rows)) lines = {status};
+    for (std::string& line : lines) line = CutToColumns(line, size.columns);
+    return lines;
+}
+
+TerminalFrame::~TerminalFrame() {
+    if (!drawn_ || lines_.empty()) return;
+    std::fputs("\r\n", out_);
+    std::fflush(out_);
+}
+
+TerminalSize TerminalFrame::Size() const {
+    winsize window{};
+    if (ioctl(fileno(out_), TIOCGWINSZ, &window) != 0 || window.ws_col == 0 || window.ws_row == 0) return kUnknownSize;
+    return TerminalSize{window.ws_col, window.ws_row};
+}
+
+void TerminalFrame::Draw(const ViewLayout& view, const std::string& status) {
+    TerminalSize size = Size();
+    std::vector<std::string> lines = FitFrame(view, status, size);
+    if (drawn_ && size == size_ && lines == lines_) return;
     std::string text;
-    // Back to the first line of the previous frame, then overwrite line by line.
-    if (drawnLines_) text += "\x1b[" + std::to_string(drawnLines_) + "F";
-    for (const std::string& line : lines) text += line + "\x1b[K\n";
-    text += "\x1b[J";
+    if (drawn_ && size != size_) {
+        // The terminal may have rewrapped the old frame: start again from the top.
+        text += "\x1b[H\x1b[J";
+    } else if (drawn_) {
+        // The cursor rests at the end of the frame's last line: back to its first, and clear.
+        text += "\r";
+        if (lines_.size() > 1) text += "\x1b[" + std::to_string(lines_.size() - 1) + "A";
+        text += "\x1b[J";
+    }
+    // No newline after the last line: a frame as tall as the terminal must not scroll it.
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
     std::fwrite(text.data(), 1, text.size(), out_);
     std::fflush(out_);
-    drawnLines_ = lines.size();
+    drawn_ = true;
+    size_ = size;
+    lines_ = std::move(lines);
 }
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }

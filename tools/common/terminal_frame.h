@@ -1,18 +1,53 @@
-// Redraws a block of lines in place on a terminal, leaving the scrollback above it alone.
+// A view redrawn in place on a terminal and fitted to it: the terminal's size is read again
+// before every draw, and nothing is written past its last column or its last row, so that the
+// scrollback above the view is left alone.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+struct TerminalSize {
+    int columns;
+    int rows;
+    bool operator==(const TerminalSize&) const = default;
+};
+
+// A view's lines for a terminal of the given size; none when the view does not fit in it.
+using ViewLayout = std::function<std::vector<std::string>(TerminalSize)>;
+
+// What goes on a terminal of `size`: the view's lines when it has some and no more than the rows,
+// each cut at the last column; otherwise the one line `status`, cut likewise. Nothing when the
+// terminal has no rows or no columns.
+std::vector<std::string> FitFrame(const ViewLayout& view, const std::string& status, TerminalSize size);
+
+// The columns UTF-8 text takes: two for each East Asian wide character, one for anything else.
+int TextColumns(std::string_view text);
+// The text up to `columns` columns, control characters and bytes that are not UTF-8 shown as '?',
+// so that nothing in it moves the cursor.
+std::string CutToColumns(std::string_view text, int columns);
 
 class TerminalFrame {
 public:
     explicit TerminalFrame(std::FILE* out) : out_(out) {}
-    void Draw(const std::vector<std::string>& lines);
+    TerminalFrame(const TerminalFrame&) = delete;
+    TerminalFrame& operator=(const TerminalFrame&) = delete;
+    // Leaves the cursor at the start of the line below the frame.
+    ~TerminalFrame();
+
+    // Redraws the view fitted to the terminal's size now; writes nothing when neither the lines
+    // nor the size changed since the last draw.
+    void Draw(const ViewLayout& view, const std::string& status);
 
 private:
+    TerminalSize Size() const;
+
     std::FILE* out_;
-    size_t drawnLines_ = 0;
+    bool drawn_ = false;
+    TerminalSize size_{0, 0};
+    std::vector<std::string> lines_;
 };
 
 // True when standard output is a terminal.

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kBarRows = 16;
 constexpr long kPollMs = 100;
 
 volatile std::sig_atomic_t stopRequested = 0;
@@ -77,23 +76,27 @@ std::string PlainLine(const Reading& reading) {
     return "live " + RecordLine(reading.record);
 }
 
-std::vector<std::string> Screen(const std::string& endpoint, const Reading& reading) {
-    std::vector<std::string> lines{"spectrum-view  endpoint " + endpoint};
+// What the record's state means for someone watching.
+std::string StateLine(const Reading& reading) {
     switch (reading.seen) {
     case Seen::Nothing:
-        lines.push_back("nothing published on this endpoint yet");
-        break;
+        return "nothing published on this endpoint yet";
     case Seen::Unreadable:
-        lines.push_back("the published store cannot be read: " + HresultText(reading.hr));
-        break;
+        return "the published store cannot be read: " + HresultText(reading.hr);
     case Seen::Zero:
-        lines.push_back("the published record is all zero: the stream stopped, or fell silent");
-        break;
+        return "the published record is all zero: the stream stopped, or fell silent";
     case Seen::Live:
-        lines.push_back("live");
         break;
     }
-    for (std::string& line : RenderBars(reading.record, kBarRows)) lines.push_back(std::move(line));
+    return "live";
+}
+
+// The title, the state and the bars as tall as fit; none when the bars do not fit.
+std::vector<std::string> Screen(const std::string& endpoint, const Reading& reading, TerminalSize size) {
+    std::vector<std::string> bars = BarsToFit(reading.record, TerminalSize{size.columns, size.rows - 2});
+    if (bars.empty()) return {};
+    std::vector<std::string> lines{"spectrum-view  endpoint " + endpoint, StateLine(reading)};
+    for (std::string& line : bars) lines.push_back(std::move(line));
     return lines;
 }
 
@@ -135,16 +138,16 @@ int main(int argc, char** argv) {
     bool first = true;
     while (!stopRequested) {
         Reading reading = Read(store);
-        if (first || reading != shown) {
-            if (terminal) {
-                frame.Draw(Screen(*guid, reading));
-            } else {
-                std::printf("%s\n", PlainLine(reading).c_str());
-                std::fflush(stdout);
-            }
-            shown = reading;
-            first = false;
+        if (terminal) {
+            // Every poll, so that a resized terminal is followed; the frame skips what did not change.
+            frame.Draw([&](TerminalSize size) { return Screen(*guid, reading, size); },
+                       "spectrum-view  " + StateLine(reading));
+        } else if (first || reading != shown) {
+            std::printf("%s\n", PlainLine(reading).c_str());
+            std::fflush(stdout);
         }
+        shown = reading;
+        first = false;
         if (once) break;
         SleepPoll();
     }
