@@ -12,6 +12,7 @@
 #include <cmath>
 #include <utility>
 
+#include "analysis/level_bins.h"
 #include "platform/truncate.h"
 
 namespace {
@@ -23,13 +24,12 @@ constexpr float kDbMin = 0.0f;
 constexpr float kDbMax = 100.0f;
 constexpr float kDecayFactor = 0.7f;
 constexpr float kPeakFactor = 1.35f;
-constexpr float kFirstBandPosition = 8.5333f;
-constexpr float kBandPositionStep = 9.109909f;
 static_assert(double(kMagnitudeFloor) == 9.999999747378752e-05);
 static_assert(double(kDecayFactor) == 0.699999988079071);
 static_assert(double(kPeakFactor) == 1.350000023841858);
-static_assert(double(kFirstBandPosition) == 8.533300399780273);
-static_assert(double(kBandPositionStep) == 9.109909057617188);
+
+static_assert(kBinLevelBins.size() == kBinLevelCount && kBandLevelBins.size() == kBandLevelCount);
+static_assert(kTransformLength == kSequenceLength);
 
 }  // namespace
 
@@ -166,17 +166,12 @@ void AnalyseSequence(AnalyserState& state, std::span<const float, kSequenceLengt
 
 void ReduceBinLevels(std::span<const float, kBinCount> smoothed,
                      std::span<int32_t, kBinLevelCount> levels) {
-    for (int i = 0; i < kBinLevelCount; ++i) levels[i] = TruncateToInt32(smoothed[2 * i]);
+    for (int i = 0; i < kBinLevelCount; ++i) levels[i] = TruncateToInt32(smoothed[kBinLevelBins[i]]);
 }
 
 void ReduceBandLevels(std::span<const float, kBinCount> smoothed,
                       std::span<int32_t, kBandLevelCount> levels) {
-    // Each position is the previous one plus the step, rounded to single precision.
-    float p = kFirstBandPosition;
-    for (int i = 0; i < kBandLevelCount; ++i) {
-        levels[i] = TruncateToInt32(smoothed[TruncateToInt32(p)]);
-        p = float(double(p) + double(kBandPositionStep));
-    }
+    for (int i = 0; i < kBandLevelCount; ++i) levels[i] = TruncateToInt32(smoothed[kBandLevelBins[i]]);
 }
 
 // The pass -----------------------------------------------------------------------------------
