@@ -2,8 +2,7 @@
 # the Debian package that provides it: nothing is left out quietly.
 
 function(stop_for_missing what debian_package)
-  message(FATAL_ERROR "${what} not found: install the Debian package ${debian_package} "
-                      "(bash tools/setup.sh installs everything the build needs)")
+  message(FATAL_ERROR "${what} not found: install the Debian package ${debian_package}")
 endfunction()
 
 # A CMake package, for example require_package(CLI11 libcli11-dev CONFIG); the arguments after
