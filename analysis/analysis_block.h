@@ -5,10 +5,10 @@
 
 // Filled by KVProc::ReadAnalysisBlock: 4162 little-endian floats.
 struct AnalysisBlock {
-    float fHeader[14];         // entries 11 and 12 go into the record
+    float fHeader[14];        // entries 11 and 12 go into the record
     float fBandSamples[2048];  // analysed second, reduced to the band levels
     float fBinSamples[2048];   // analysed first, reduced to the bin levels
-    float fRest[52];           // not read
+    float fRest[52];          // not read
 };
 static_assert(sizeof(AnalysisBlock) == 16648);
 static_assert(offsetof(AnalysisBlock, fBandSamples) == 56);

@@ -18,7 +18,8 @@ float LinearToDb(float value, float reference) {
     return float(20.0 * double(l));
 }
 
-void MagnitudesToDb(std::span<const float, 2 * kSequenceLength> data, std::span<float, kBinCount> out) {
+void MagnitudesToDb(std::span<const float, 2 * kSequenceLength> data,
+                    std::span<float, kBinCount> out) {
     for (int k = 0; k < kBinCount; ++k) {
         const float re = data[2 * k];
         const float im = data[2 * k + 1];

@@ -9,4 +9,5 @@
 float LinearToDb(float value, float reference);
 
 // out[k] for complex bins 0..1023 of data. A NaN magnitude gives a NaN, since no clamp fires.
-void MagnitudesToDb(std::span<const float, 2 * kSequenceLength> data, std::span<float, kBinCount> out);
+void MagnitudesToDb(std::span<const float, 2 * kSequenceLength> data,
+                    std::span<float, kBinCount> out);

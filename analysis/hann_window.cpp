@@ -12,6 +12,7 @@ void BuildHannWindow(std::span<float, kSequenceLength> window) {
     }
 }
 
-void ApplyWindow(std::span<float, 2 * kSequenceLength> data, std::span<const float, kSequenceLength> window) {
+void ApplyWindow(std::span<float, 2 * kSequenceLength> data,
+                 std::span<const float, kSequenceLength> window) {
     for (int k = 0; k < kSequenceLength; ++k) data[2 * k] = float(double(data[2 * k]) * window[k]);
 }

@@ -9,4 +9,5 @@
 void BuildHannWindow(std::span<float, kSequenceLength> window);
 
 // Scales the real part of each of the 2048 complex values; imaginary parts stay as they are.
-void ApplyWindow(std::span<float, 2 * kSequenceLength> data, std::span<const float, kSequenceLength> window);
+void ApplyWindow(std::span<float, 2 * kSequenceLength> data,
+                 std::span<const float, kSequenceLength> window);

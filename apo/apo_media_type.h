@@ -21,8 +21,8 @@ private:
     // Only the last Release destroys the object.
     virtual ~CApoMediaType();
 
-    friend HRESULT CreateApoMediaType(const WAVEFORMATEX* pWaveFormat, UINT32 cbWaveFormat, FLOAT fFrameRateOverride,
-                                      IAudioMediaType** ppMediaType);
+    friend HRESULT CreateApoMediaType(const WAVEFORMATEX* pWaveFormat, UINT32 cbWaveFormat,
+                                      FLOAT fFrameRateOverride, IAudioMediaType** ppMediaType);
 
     CApoMediaType();
     // Validates the cbWaveFormat bytes at pWaveFormat and keeps a copy of them.

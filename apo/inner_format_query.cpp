@@ -4,9 +4,10 @@ HRESULT AskInnerApo(IAudioProcessingObject* pInnerApo, FormatQuery query, IAudio
                     IAudioMediaType* pRequestedFormat, IAudioMediaType** ppSupportedFormat) {
     if (pInnerApo == nullptr) return S_OK;
     if (ppSupportedFormat != nullptr) *ppSupportedFormat = nullptr;
-    const HRESULT hr = query == FormatQuery::Input
-                           ? pInnerApo->IsInputFormatSupported(pOppositeFormat, pRequestedFormat, ppSupportedFormat)
-                           : pInnerApo->IsOutputFormatSupported(pOppositeFormat, pRequestedFormat, ppSupportedFormat);
+    const HRESULT hr =
+        query == FormatQuery::Input
+            ? pInnerApo->IsInputFormatSupported(pOppositeFormat, pRequestedFormat, ppSupportedFormat)
+            : pInnerApo->IsOutputFormatSupported(pOppositeFormat, pRequestedFormat, ppSupportedFormat);
     if (ppSupportedFormat != nullptr) {
         if (SUCCEEDED(hr) && *ppSupportedFormat != nullptr) (*ppSupportedFormat)->Release();
         *ppSupportedFormat = nullptr;

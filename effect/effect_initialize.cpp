@@ -55,8 +55,7 @@ HRESULT STDMETHODCALLTYPE CROVUVIVAZA::Initialize(UINT32 cbDataSize, BYTE* pbyDa
 
     // 4. The device enumerator.
     const HRESULT hrEnumerator = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL,
-                                                  IID_IMMDeviceEnumerator,
-                                                  reinterpret_cast<void**>(&pDeviceEnumerator));
+                                                  IID_IMMDeviceEnumerator, reinterpret_cast<void**>(&pDeviceEnumerator));
 
     // 5. The endpoint ID.
     const bool bHaveEndpointId = BuildEndpointId(szEndpointId, guid);

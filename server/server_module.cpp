@@ -9,9 +9,7 @@ namespace {
 
 const CLSID CLSID_CROVUVIVAZA = {0x8984125E, 0x45EA, 0x406B, {0xAA, 0xDF, 0x46, 0x5D, 0x26, 0x05, 0x1E, 0x67}};
 
-HRESULT UpdateEffectRegistry(HMODULE hModule, bool bRegister) {
-    return RunModuleScript(hModule, ClassScriptId, bRegister);
-}
+HRESULT UpdateEffectRegistry(HMODULE hModule, bool bRegister) { return RunModuleScript(hModule, ClassScriptId, bRegister); }
 
 ClassTableEntry ClassTable[] = {
     {&CLSID_CROVUVIVAZA, UpdateEffectRegistry, CreateClassFactory, CreateEffectInstance, {nullptr}},

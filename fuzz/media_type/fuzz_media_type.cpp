@@ -26,8 +26,8 @@ void Check(bool condition) {
 IAudioMediaType* Create(const uint8_t* data, size_t size, FLOAT fOverride) {
     std::vector<uint8_t> bytes(data, data + size);
     IAudioMediaType* pMediaType = reinterpret_cast<IAudioMediaType*>(0x10);
-    const HRESULT hr = CreateApoMediaType(reinterpret_cast<const WAVEFORMATEX*>(bytes.data()), UINT32(size), fOverride,
-                                          &pMediaType);
+    const HRESULT hr = CreateApoMediaType(reinterpret_cast<const WAVEFORMATEX*>(bytes.data()), UINT32(size),
+                                          fOverride, &pMediaType);
     Check(hr == S_OK || hr == E_INVALIDARG);
     Check((hr == S_OK) == (pMediaType != nullptr));
     return pMediaType;

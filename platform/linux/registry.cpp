@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/text.h"
 #include "platform/registry.h"
+#include "platform/linux/text.h"
 #include "platform/registry_controls.h"
 
 namespace {
@@ -412,7 +412,8 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
     });
 }
 
-LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
+                         LPDWORD lpcbData) {
     return Locked([&](Registry& reg) -> LSTATUS {
         OpenKey* open;
         if (LSTATUS status = Use(reg, hKey, KEY_QUERY_VALUE, open); status != ERROR_SUCCESS) return status;
@@ -445,8 +446,8 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
     });
 }
 
-LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
-                      LPBYTE lpData, LPDWORD lpcbData) {
+LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
+                      LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
     return Locked([&](Registry& reg) -> LSTATUS {
         OpenKey* open;
         if (LSTATUS status = Use(reg, hKey, KEY_QUERY_VALUE, open); status != ERROR_SUCCESS) return status;
@@ -455,7 +456,8 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
         const auto& values = open->node->values;
         if (dwIndex >= values.size()) return ERROR_NO_MORE_ITEMS;
         const Value& value = values[dwIndex];
-        if (LSTATUS status = CopyName(value.name, lpValueName, lpcchValueName); status != ERROR_SUCCESS) return status;
+        if (LSTATUS status = CopyName(value.name, lpValueName, lpcchValueName); status != ERROR_SUCCESS)
+            return status;
         return CopyData(value, lpType, lpData, lpcbData);
     });
 }

@@ -15,9 +15,9 @@ typedef HRESULT(STDMETHODCALLTYPE* DllGetClassObjectProc)(REFCLSID, REFIID, LPVO
 typedef HRESULT(STDMETHODCALLTYPE* DllCanUnloadNowProc)();
 
 struct LoadedServer {
-    HMODULE module;      // one load, held for COM
-    bool delayedUnload;  // free-threaded ("Both", "Free", "Neutral"): unloaded only after a delay
-    bool unloadable;     // answered DllCanUnloadNow with S_OK, since `unloadableSince`
+    HMODULE module;          // one load, held for COM
+    bool delayedUnload;      // free-threaded ("Both", "Free", "Neutral"): unloaded only after a delay
+    bool unloadable;         // answered DllCanUnloadNow with S_OK, since `unloadableSince`
     ULONGLONG unloadableSince;
 };
 
@@ -51,7 +51,9 @@ bool ServerEntry(REFCLSID clsid, WCHAR (&path)[MAX_PATH], WCHAR (&threadingModel
     return path[0] != 0;
 }
 
-bool SameText(LPCWSTR a, LPCWSTR b) { return std::u16string_view(a) == std::u16string_view(b); }
+bool SameText(LPCWSTR a, LPCWSTR b) {
+    return std::u16string_view(a) == std::u16string_view(b);
+}
 
 // Keeps one load of the module for COM; a further load is given back.
 void Keep(HMODULE module, LPCWSTR threadingModel) {

@@ -10,7 +10,8 @@ layer::CallCounts CountsOf(const std::function<void()>& work) {
     layer::CallCounts before = layer::ThisThreadCounts();
     work();
     layer::CallCounts after = layer::ThisThreadCounts();
-    return {after.systemCalls - before.systemCalls, after.locks - before.locks, after.allocations - before.allocations};
+    return {after.systemCalls - before.systemCalls, after.locks - before.locks,
+            after.allocations - before.allocations};
 }
 
 TEST_F(CounterTest, EachOperationCountsWhatItIs) {
@@ -32,18 +33,14 @@ TEST_F(CounterTest, EachOperationCountsWhatItIs) {
              Case{"free", [&] { CoTaskMemFree(block); }, {1, 0, 0}},
              Case{"set event", [&] { SetEvent(event); }, {1, 0, 0}},
              Case{"wait", [&] { WaitForSingleObject(event, 0); }, {1, 0, 0}},
-             Case{"interlocked",
-                  [&] {
+             Case{"interlocked", [&] {
                       InterlockedIncrement(&value);
                       InterlockedCompareExchange(&value, 0, 1);
-                  },
-                  {0, 0, 0}},
-             Case{"store read",
-                  [&] {
+                  }, {0, 0, 0}},
+             Case{"store read", [&] {
                       PROPVARIANT v{};
                       store->GetValue(PKEY_AudioEndpoint_GUID, &v);
-                  },
-                  {1, 0, 0}},
+                  }, {1, 0, 0}},
              Case{"plain code", [&] { value = value + 1; }, {0, 0, 0}},
          }) {
         layer::CallCounts counts = CountsOf(c.work);

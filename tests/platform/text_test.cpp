@@ -15,9 +15,9 @@ TEST(TextTest, RoundTripsEveryPlane) {
         std::u16string wide;
         std::string narrow;
     };
-    for (const Case& c :
-         {Case{u"", ""}, Case{u"/opt/VEDUDUZO.DLL", "/opt/VEDUDUZO.DLL"}, Case{u"caf\u00E9", "caf\xC3\xA9"},
-          Case{u"\u20AC", "\xE2\x82\xAC"}, Case{u"\U0001D11E", "\xF0\x9D\x84\x9E"}}) {
+    for (const Case& c : {Case{u"", ""}, Case{u"/opt/VEDUDUZO.DLL", "/opt/VEDUDUZO.DLL"},
+                          Case{u"caf\u00E9", "caf\xC3\xA9"}, Case{u"\u20AC", "\xE2\x82\xAC"},
+                          Case{u"\U0001D11E", "\xF0\x9D\x84\x9E"}}) {
         EXPECT_EQ(ToUtf8(c.wide), c.narrow);
         EXPECT_EQ(ToUtf16(c.narrow), c.wide);
     }
@@ -25,11 +25,9 @@ TEST(TextTest, RoundTripsEveryPlane) {
 
 TEST(TextTest, MalformedInputBecomesReplacementCharacters) {
     EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");  // lone surrogate
-    EXPECT_EQ(ToUtf16("a\xFF"
-                      "b"),
-              u"a\uFFFDb");
+    EXPECT_EQ(ToUtf16("a\xFF" "b"), u"a\uFFFDb");
     EXPECT_EQ(ToUtf16("\xE2\x82"), u"\uFFFD\uFFFD");  // cut short
-    EXPECT_EQ(ToUtf16("\xC3("), u"\uFFFD(");          // not a continuation
+    EXPECT_EQ(ToUtf16("\xC3("), u"\uFFFD(");           // not a continuation
 }
 
 TEST(TextTest, NamesCompareWithoutAsciiCase) {

@@ -57,9 +57,9 @@ TEST_F(ModuleTest, RegisteredClassIsCreatedThroughComWithAllSixInterfaces) {
                                reinterpret_cast<void**>(&identity)),
               S_OK);
     EXPECT_EQ(layer::ModuleLoadCount(path.c_str()), 2) << "COM holds a load of its own";
-    const IID* interfaces[] = {
-        &IID_IAudioProcessingObject, &IID_IAudioProcessingObjectRT, &IID_IAudioProcessingObjectConfiguration,
-        &IID_IMMNotificationClient,  &IID_IAudioSystemEffects,      &IID_IROVUVIVAZA};
+    const IID* interfaces[] = {&IID_IAudioProcessingObject, &IID_IAudioProcessingObjectRT,
+                               &IID_IAudioProcessingObjectConfiguration, &IID_IMMNotificationClient,
+                               &IID_IAudioSystemEffects, &IID_IROVUVIVAZA};
     for (const IID* iid : interfaces) {
         IUnknown* itf = nullptr;
         ASSERT_EQ(identity->QueryInterface(*iid, reinterpret_cast<void**>(&itf)), S_OK);
@@ -86,9 +86,8 @@ TEST_F(ModuleTest, RegisteredClassIsCreatedThroughComWithAllSixInterfaces) {
 
 TEST_F(ModuleTest, WithoutItsFileNameTheModuleFailsToRegisterAndToUnregister) {
     const char16_t InprocServer[] = u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406b-AADF-465D26051E67}\\InprocServer32";
-    const char16_t Record[] =
-        u"HKEY_CLASSES_ROOT\\AudioEngine\\AudioProcessingObjects\\"
-        u"{8984125E-45EA-406B-AADF-465D26051E67}";
+    const char16_t Record[] = u"HKEY_CLASSES_ROOT\\AudioEngine\\AudioProcessingObjects\\"
+                              u"{8984125E-45EA-406B-AADF-465D26051E67}";
     for (const FileNameFailure& c : FileNameFailures) {
         SCOPED_TRACE(c.error);
         layer::ResetRegistry();
@@ -116,9 +115,9 @@ TEST_F(ModuleTest, AggregatedCreationThroughCom) {
               CLASS_E_NOAGGREGATION);
     EXPECT_EQ(out, nullptr);
     IUnknown* inner = nullptr;
-    ASSERT_EQ(
-        CoCreateInstance(CLSID_Effect, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&inner)),
-        S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_Effect, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&inner)),
+              S_OK);
     IAudioProcessingObject* apo = nullptr;
     ASSERT_EQ(inner->QueryInterface(IID_IAudioProcessingObject, reinterpret_cast<void**>(&apo)), S_OK);
     apo->AddRef();

@@ -42,7 +42,8 @@ protected:
     void TearDown() override { EXPECT_EQ(layer::OpenRegistryKeys(), 0) << "a key was left open"; }
 
     HRESULT Run(const std::u16string& script, bool bRegister, const char16_t* module = u"/opt/lib/VEDUDUZO.DLL") {
-        const RegistrarReplacement replacements[] = {{u"APPID", AppId}, {u"Module", module}, {u"Module_Raw", module}};
+        const RegistrarReplacement replacements[] = {
+            {u"APPID", AppId}, {u"Module", module}, {u"Module_Raw", module}};
         return RunRegistrarScript(script.data(), script.size(), replacements, 3, bRegister);
     }
     static std::string Dump() { return layer::DumpRegistry(u"HKEY_CLASSES_ROOT"); }
@@ -126,10 +127,10 @@ TEST_F(RegistrarTest, AFailedRootBlockIsUndone) {
         const char16_t* value;
         bool bClassScript;
     } cases[] = {
-        {"threading model", layer::RegOp::SetValue,
-         u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406B-AADF-465D26051E67}\\InprocServer32", u"ThreadingModel", true},
-        {"inproc key", layer::RegOp::CreateKey,
-         u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406B-AADF-465D26051E67}\\InprocServer32", nullptr, true},
+        {"threading model", layer::RegOp::SetValue, u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406B-AADF-465D26051E67}\\InprocServer32",
+         u"ThreadingModel", true},
+        {"inproc key", layer::RegOp::CreateKey, u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406B-AADF-465D26051E67}\\InprocServer32",
+         nullptr, true},
         {"AppID value", layer::RegOp::SetValue, u"HKEY_CLASSES_ROOT\\AppID\\ZUVODOZA.DLL", u"AppID", false},
     };
     for (const Case& c : cases) {

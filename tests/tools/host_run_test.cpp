@@ -77,8 +77,8 @@ TEST_F(HostRun, PassesFollowAudioTime) {
         const char* buffer;
         size_t spectra;
     };
-    const Case cases[] = {
-        {"48000", "480", 5}, {"48000", "960", 5}, {"48000", "320", 5}, {"48000", "1000", 4}, {"8000", "3000", 3}};
+    const Case cases[] = {{"48000", "480", 5}, {"48000", "960", 5}, {"48000", "320", 5},
+                          {"48000", "1000", 4}, {"8000", "3000", 3}};
     std::vector<std::string> reference;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rate) + " Hz, buffers of " + c.buffer);
@@ -177,8 +177,7 @@ TEST_F(HostRun, BadInputFailsWithOneLineAndLeavesNothingBehind) {
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
         for (const auto& [option, path] : results)
-            if (std::find(c.args.begin(), c.args.end(), option) == c.args.end() &&
-                (c.audioOutput || option != "--output"))
+            if (std::find(c.args.begin(), c.args.end(), option) == c.args.end() && (c.audioOutput || option != "--output"))
                 args.insert(args.end(), {option, path});
         ToolRun run = Host(args);
         SCOPED_TRACE(c.cause);
@@ -210,8 +209,8 @@ TEST_F(HostRun, ThePictureIsAPngOfTheRecords) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::string png = ReadFile(out_ / "p.png");
     int width = 0, height = 0, channels = 0;
-    auto* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), int(png.size()), &width, &height,
-                                         &channels, 3);
+    auto* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), int(png.size()), &width,
+                                         &height, &channels, 3);
     ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
     // Ten spectra of 16 pixels, margins of 8; 74 and 34 rows of 3 pixels, the gap, the axis and its labels.
     EXPECT_EQ(width, 10 * 16 + 2 * 8);

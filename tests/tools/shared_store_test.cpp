@@ -79,9 +79,8 @@ TEST_F(SharedStore, ReadersSeeEveryValueTypeAsItWasSet) {
 
 TEST_F(SharedStore, EachSetValueReplacesTheFileAndReachesTheNextObserver) {
     int seen = 0;
-    ASSERT_EQ(
-        layer::PublishDeviceStore(kDevice, folder_.path(), [&](const PROPERTYKEY&, const PROPVARIANT&) { ++seen; }),
-        S_OK);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), [&](const PROPERTYKEY&, const PROPVARIANT&) { ++seen; }),
+              S_OK);
     ComRef<IPropertyStore> reader = Reader();
     for (BYTE k = 1; k <= 3; ++k) {
         BYTE record[472];
@@ -95,8 +94,7 @@ TEST_F(SharedStore, EachSetValueReplacesTheFileAndReachesTheNextObserver) {
     }
     EXPECT_EQ(seen, 3);
     // Only the store's file: no temporary is left beside it.
-    EXPECT_EQ(folder_.Entries(),
-              std::vector<std::string>{"{0.0.1.00000000}.{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}.store"});
+    EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"{0.0.1.00000000}.{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}.store"});
 }
 
 TEST_F(SharedStore, ReadsBeforeAnyPublisherAreEmptyAndWritesAreRefused) {

@@ -32,7 +32,7 @@ TEST(Spectrogram, EachRecordIsAColumnWithTheFirstBandAndBinAtTheBottom) {
 
     ASSERT_EQ(image.width, 64 + 2 * kMargin);  // three columns of 16 in the narrowest plot
     const int column1 = kMargin + 16, column2 = kMargin + 32;
-    EXPECT_TRUE(Same(At(image, column1, kMargin + 73 * 3), LevelColour(135)));  // band 0, bottom row
+    EXPECT_TRUE(Same(At(image, column1, kMargin + 73 * 3), LevelColour(135)));   // band 0, bottom row
     EXPECT_TRUE(Same(At(image, column1 + 15, kMargin + 73 * 3 + 2), LevelColour(135)));
     EXPECT_TRUE(Same(At(image, column1, kMargin), LevelColour(68)));             // band 73, top row
     EXPECT_TRUE(Same(At(image, column2, kBinsTop + 33 * 3), LevelColour(101)));  // bin 0

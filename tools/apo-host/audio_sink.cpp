@@ -30,8 +30,8 @@ int FormatForExtension(const std::string& path, UINT32 rate, UINT32 channels) {
         major.format = i;
         sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &major, sizeof(major));
         if (strcasecmp(major.extension, wanted) != 0) continue;
-        for (int subtype :
-             {SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16, SF_FORMAT_VORBIS, SF_FORMAT_MPEG_LAYER_III}) {
+        for (int subtype : {SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16, SF_FORMAT_VORBIS,
+                            SF_FORMAT_MPEG_LAYER_III}) {
             SF_INFO info{};
             info.samplerate = int(rate);
             info.channels = int(channels);

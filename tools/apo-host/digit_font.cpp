@@ -31,8 +31,7 @@ void DrawText(Image& image, int x, int y, const std::string& text, int scale, Rg
         if (const Glyph* glyph = Find(c)) {
             for (int row = 0; row < kGlyphHeight; ++row)
                 for (int col = 0; col < kGlyphWidth; ++col)
-                    if (glyph->rows[row] & (4 >> col))
-                        image.Fill(x + col * scale, y + row * scale, scale, scale, colour);
+                    if (glyph->rows[row] & (4 >> col)) image.Fill(x + col * scale, y + row * scale, scale, scale, colour);
         }
         x += (kGlyphWidth + 1) * scale;
     }

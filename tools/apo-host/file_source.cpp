@@ -36,8 +36,7 @@ StreamFormat OwnFormat(const SF_INFO& info) {
 
 class FileSource final : public AudioSource {
 public:
-    FileSource(std::string path, SNDFILE* file, const SF_INFO& info)
-        : path_(std::move(path)), file_(file), info_(info) {}
+    FileSource(std::string path, SNDFILE* file, const SF_INFO& info) : path_(std::move(path)), file_(file), info_(info) {}
     ~FileSource() override { sf_close(file_); }
 
     StreamFormat Format() const override { return OwnFormat(info_); }

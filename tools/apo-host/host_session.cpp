@@ -73,9 +73,8 @@ private:
 }  // namespace
 
 HostReport RunHost(const HostOptions& options) {
-    std::unique_ptr<AudioSource> source = options.input.empty()
-                                              ? MakeSweep(options.rate, options.channels, options.seconds)
-                                              : OpenAudioFile(options.input);
+    std::unique_ptr<AudioSource> source =
+        options.input.empty() ? MakeSweep(options.rate, options.channels, options.seconds) : OpenAudioFile(options.input);
     return RunHost(options, *source);
 }
 
@@ -107,16 +106,15 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
         report.agreedOutput = formats.agreedOutput;
 
         std::optional<LiveView> live;
-        if (options.liveView)
-            live.emplace("apo-host  " + report.input + "  →  " + formats.agreedInput, source.Frames(), own.rate);
+        if (options.liveView) live.emplace("apo-host  " + report.input + "  →  " + formats.agreedInput, source.Frames(), own.rate);
         auto onBuffer = [&](const StreamStats& stats) {
             if (options.interrupted && options.interrupted->load()) throw HostError("interrupted");
             if (live)
                 live->Show(log.Latest(), stats.frames, LoadPercent(stats, log.AnalysisCpuSeconds(), own.rate),
                            log.Count(), false);
         };
-        report.stats = RunStream(effect.get(), formats, source, outputs.audio.get(), report.bufferFrames, options.pace,
-                                 log, onBuffer);
+        report.stats = RunStream(effect.get(), formats, source, outputs.audio.get(), report.bufferFrames,
+                                 options.pace, log, onBuffer);
         if (live)
             live->Show(log.Latest(), report.stats.frames, LoadPercent(report.stats, log.AnalysisCpuSeconds(), own.rate),
                        log.Count(), true);

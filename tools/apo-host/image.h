@@ -16,8 +16,7 @@ struct Image {
 
     Image(int w, int h, Rgb fill) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h), fill) {}
     void Set(int x, int y, Rgb colour) {
-        if (x >= 0 && y >= 0 && x < width && y < height)
-            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = colour;
+        if (x >= 0 && y >= 0 && x < width && y < height) pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = colour;
     }
     void Fill(int x, int y, int w, int h, Rgb colour) {
         for (int j = y; j < y + h; ++j)

@@ -26,31 +26,23 @@ void Interrupt(int) { interrupted = true; }
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{
-        "Runs the effect module as the audio engine does: loads and registers it, creates the effect, "
-        "initializes it for a stand-in endpoint, negotiates the format, locks it and hands it every buffer "
-        "of a file (or of a generated 20 Hz to 20 kHz sweep), then unlocks, releases and unregisters."};
+    CLI::App app{"Runs the effect module as the audio engine does: loads and registers it, creates the effect, "
+                 "initializes it for a stand-in endpoint, negotiates the format, locks it and hands it every buffer "
+                 "of a file (or of a generated 20 Hz to 20 kHz sweep), then unlocks, releases and unregisters."};
     HostOptions options;
     options.module = ModuleBesideExecutable();
     options.endpoint = kDefaultEndpoint;
     options.storeFolder = layer::DefaultPublishFolder();
 
-    auto* input = app.add_option("INPUT", options.input,
-                                 "audio file that libsndfile reads (WAV, FLAC, Ogg, ...); "
-                                 "without one, the generated sweep");
+    auto* input = app.add_option("INPUT", options.input, "audio file that libsndfile reads (WAV, FLAC, Ogg, ...); "
+                                                          "without one, the generated sweep");
     app.add_option("--module", options.module, "the module file")->capture_default_str();
     app.add_option("--endpoint", options.endpoint, "endpoint GUID of the stand-in device")->capture_default_str();
-    app.add_option("--rate", options.rate, "sweep: frames per second")
-        ->capture_default_str()
-        ->excludes(input)
+    app.add_option("--rate", options.rate, "sweep: frames per second")->capture_default_str()->excludes(input)
         ->check(CLI::Range(1u, 100000000u));
-    app.add_option("--channels", options.channels, "sweep: channels")
-        ->capture_default_str()
-        ->excludes(input)
+    app.add_option("--channels", options.channels, "sweep: channels")->capture_default_str()->excludes(input)
         ->check(CLI::Range(1u, 16383u));
-    app.add_option("--seconds", options.seconds, "sweep: length")
-        ->capture_default_str()
-        ->excludes(input)
+    app.add_option("--seconds", options.seconds, "sweep: length")->capture_default_str()->excludes(input)
         ->check(CLI::Range(0.001, 86400.0));
     app.add_option("--buffer", options.bufferFrames, "frames per buffer [default: 10 ms]")
         ->check(CLI::Range(1u, 16777216u));

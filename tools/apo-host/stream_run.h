@@ -16,7 +16,7 @@ enum class Pace { Offline, Realtime };
 struct StreamStats {
     uint64_t frames = 0;
     uint64_t buffers = 0;
-    uint64_t passes = 0;           // offline: the passes the host let run
+    uint64_t passes = 0;             // offline: the passes the host let run
     bool analysisThread = false;   // offline: whether a thread came to wait for its first pass
     double apoProcessSeconds = 0;  // spent inside APOProcess
     double wallSeconds = 0;        // from the first buffer to the unlock

@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
     IPropertyStore* store = nullptr;
     HRESULT hr = layer::OpenPublishedStore(deviceId.c_str(), folder, &store);
     if (FAILED(hr)) {
-        std::fprintf(stderr, "spectrum-view: cannot open the store of %s in %s: %s\n", guid->c_str(), folder.c_str(),
-                     HresultText(hr).c_str());
+        std::fprintf(stderr, "spectrum-view: cannot open the store of %s in %s: %s\n", guid->c_str(),
+                     folder.c_str(), HresultText(hr).c_str());
         return 1;
     }
 

@@ -10,8 +10,8 @@ namespace {
 
 ComRef<IAudioProcessingObject> CreateEffect() {
     ComRef<IAudioProcessingObject> apo;
-    EXPECT_EQ(S_OK,
-              CoCreateInstance(kClsidEffect, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject, VoidSlot(apo)));
+    EXPECT_EQ(S_OK, CoCreateInstance(kClsidEffect, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
+                                     VoidSlot(apo)));
     return apo;
 }
 

@@ -81,8 +81,8 @@ TEST(Creation, PlainInstanceAnswersSixInterfacesWithOneIdentity) {
 
 TEST(Creation, PlainInstanceKeepsOneCountForAllInterfaces) {
     ComRef<IAudioProcessingObject> apo;
-    ASSERT_EQ(S_OK,
-              CoCreateInstance(kClsidEffect, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject, VoidSlot(apo)));
+    ASSERT_EQ(S_OK, CoCreateInstance(kClsidEffect, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
+                                     VoidSlot(apo)));
     ComRef<IAudioProcessingObjectRT> rt;
     ASSERT_EQ(S_OK, apo->QueryInterface(IID_IAudioProcessingObjectRT, VoidSlot(rt)));
 
@@ -134,8 +134,7 @@ TEST(Creation, AggregationRequiresIUnknown) {
     for (const NamedIid& entry : kEffectInterfaces) {
         SCOPED_TRACE(entry.name);
         void* object = reinterpret_cast<void*>(1);
-        EXPECT_EQ(CLASS_E_NOAGGREGATION,
-                  CoCreateInstance(kClsidEffect, &outer, CLSCTX_INPROC_SERVER, entry.iid, &object));
+        EXPECT_EQ(CLASS_E_NOAGGREGATION, CoCreateInstance(kClsidEffect, &outer, CLSCTX_INPROC_SERVER, entry.iid, &object));
         EXPECT_EQ(nullptr, object);
     }
     EXPECT_EQ(1u, outer.refs);
