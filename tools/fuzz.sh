@@ -1,19 +1,15 @@
 #!/usr/bin/env bash
-# Builds every fuzz target with clang and libFuzzer and runs each for a while from its seed corpus.
-# A crash, leak or sanitizer report fails the run.
+# Builds every target of the fuzz preset (clang, libFuzzer) and runs each fuzz target for a while
+# from its seed corpus. A crash, leak or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 bash tools/setup.sh
 cmake --preset fuzz
-targets=()
+cmake --build --preset fuzz
 for dir in fuzz/*/; do
   name=$(basename "$dir")
-  targets+=("fuzz_$name")
-done
-cmake --build --preset fuzz --target "${targets[@]}"
-for target in "${targets[@]}"; do
-  name=${target#fuzz_}
+  target=fuzz_$name
   corpus=$(mktemp -d)
   cp -r "fuzz/$name/corpus/." "$corpus/"
   log="build/fuzz/$target.log"

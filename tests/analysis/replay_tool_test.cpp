@@ -154,7 +154,10 @@ TEST_F(ReplayToolTest, TextPrintsEachRecordAsALineOf118Integers) {
         INT32 values[118];
         std::memcpy(values, &record, sizeof values);
         std::string wanted;
-        for (INT32 value : values) wanted += (wanted.empty() ? "" : " ") + std::to_string(value);
+        for (INT32 value : values) {
+            if (!wanted.empty()) wanted += ' ';
+            wanted += std::to_string(value);
+        }
         EXPECT_EQ(line, wanted);
     }
     EXPECT_FALSE(std::getline(lines, line)) << "extra line: " << line;

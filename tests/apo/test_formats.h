@@ -61,7 +61,7 @@ MediaTypeRef MakeMediaType(const std::vector<BYTE>& bytes, FLOAT fFrameRateOverr
 
 // Reports a fixed uncompressed format and, when given, fixed wave bytes. Lives on the stack:
 // the count is only watched, never acted on.
-class FakeMediaType : public IAudioMediaType {
+class FakeMediaType final : public IAudioMediaType {
 public:
     explicit FakeMediaType(const UNCOMPRESSEDAUDIOFORMAT& format, std::vector<BYTE> waveBytes = {})
         : format(format), waveBytes(std::move(waveBytes)) {}
