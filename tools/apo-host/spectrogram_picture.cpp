@@ -2,6 +2,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -178,5 +179,9 @@ std::vector<uint8_t> DrawSpectrogram(const SpectrogramColumns& spectra, const Pi
     if (format == PictureFormat::Png) Check(cairo_surface_write_to_png_stream(surface.get(), Append, &bytes));
     cairo_surface_finish(surface.get());
     Check(cairo_surface_status(surface.get()));
+    // The font caches live for the process otherwise; a run draws one picture.
+    surface.reset();
+    cairo_debug_reset_static_data();
+    FcFini();
     return bytes;
 }
