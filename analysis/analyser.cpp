@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "analysis/level_bins.h"
+#include "analysis/level_scale.h"
 #include "platform/truncate.h"
 
 namespace {
@@ -20,13 +21,7 @@ namespace {
 constexpr float kTwoPi = 6.2831854820251465f;  // 8·atan(1) in single precision
 constexpr float kMagnitudeScale = 1.0f / 2048.0f;
 constexpr float kMagnitudeFloor = 0.0001f;
-constexpr float kDbMin = 0.0f;
-constexpr float kDbMax = 100.0f;
-constexpr float kDecayFactor = 0.7f;
-constexpr float kPeakFactor = 1.35f;
 static_assert(double(kMagnitudeFloor) == 9.999999747378752e-05);
-static_assert(double(kDecayFactor) == 0.699999988079071);
-static_assert(double(kPeakFactor) == 1.350000023841858);
 
 static_assert(kBinLevelBins.size() == kBinLevelCount && kBandLevelBins.size() == kBandLevelCount);
 static_assert(kTransformLength == kSequenceLength);
@@ -133,8 +128,8 @@ void MagnitudesToDb(std::span<const float, 2 * kSequenceLength> data,
         m = float(double(m) * double(kMagnitudeScale));
         if (m < kMagnitudeFloor) m = kMagnitudeFloor;
         float d = LinearToDb(m, 1.0f);
-        if (d < kDbMin) d = kDbMin;
-        if (d > kDbMax) d = kDbMax;
+        if (d < kDbFloor) d = kDbFloor;
+        if (d > kDbCeiling) d = kDbCeiling;
         out[k] = d;
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 #include "platform/types.h"
 
@@ -33,3 +34,15 @@ constexpr std::array<int, 74> kBandLevelBins = [] {
 
 // The centre frequency of a bin for samples at `rate` frames per second.
 constexpr double BinFrequencyHz(int bin, UINT32 rate) { return double(bin) * double(rate) / kTransformLength; }
+
+// The level whose bin's frequency at `rate` lies nearest `hz`; the lower one on a tie.
+constexpr int NearestLevel(std::span<const int> bins, UINT32 rate, double hz) {
+    auto distance = [&](int level) {
+        double d = BinFrequencyHz(bins[size_t(level)], rate) - hz;
+        return d < 0 ? -d : d;
+    };
+    int nearest = 0;
+    for (int level = 1; level < int(bins.size()); ++level)
+        if (distance(level) < distance(nearest)) nearest = level;
+    return nearest;
+}

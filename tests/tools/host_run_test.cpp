@@ -1,7 +1,5 @@
 // apo-host and spectrum-view as a user runs them, with the module, the reference engine and the
 // platform layer built beside them.
-#include <stb_image.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include <unistd.h>
 
 #include "tests/tools/host_fixture.h"
+#include "tests/tools/png_pixels.h"
 #include "tools/common/path_text.h"
 
 namespace {
@@ -169,21 +168,30 @@ TEST_F(HostRun, AnInterruptedRunStopsCleanlyAndLeavesNoOutput) {
 TEST_F(HostRun, ThePictureIsAPngOfTheRecords) {
     ToolRun run = Host({"--seconds", "2", "--picture", out_ / "p.png"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    std::string png = ReadFile(out_ / "p.png");
-    int width = 0, height = 0, channels = 0;
-    auto* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), int(png.size()), &width,
-                                         &height, &channels, 3);
-    ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
-    // Ten spectra of 16 pixels, margins of 8; 74 and 34 rows of 3 pixels, the gap, the axis and its labels.
-    EXPECT_EQ(width, 10 * 16 + 2 * 8);
-    EXPECT_EQ(height, 8 + 74 * 3 + 6 + 34 * 3 + 2 + 4 + 3 + 10 + 8);
-    EXPECT_EQ(channels, 3);
+    PngPixels png = ReadPng(ReadFile(out_ / "p.png"));
+    ASSERT_FALSE(png.pixels.empty());
+    // Ten spectra of 16 pixels; the title may widen the picture beyond the plot and the key.
+    const SpectrogramLayout layout = LayoutFor(10);
+    EXPECT_EQ(layout.plotWidth, 10 * 16);
+    EXPECT_GE(png.width, layout.width);
+    EXPECT_EQ(png.height, layout.height);
     // The first spectrum's lowest bin lights up its column; the top band of it stays dark.
-    const stbi_uc* lowBin = pixels + 3 * ((8 + 74 * 3 + 6 + 33 * 3 + 1) * width + 8);
-    const stbi_uc* topBand = pixels + 3 * ((8 + 1) * width + 8);
-    EXPECT_GT(lowBin[0] + lowBin[1] + lowBin[2], 200);
-    EXPECT_EQ(topBand[0] + topBand[1] + topBand[2], 0);
-    stbi_image_free(pixels);
+    Rgb lowBin = png.At(layout.plotLeft, layout.binsTop + 33 * 3 + 1);
+    Rgb topBand = png.At(layout.plotLeft, layout.bandsTop + 1);
+    EXPECT_GT(lowBin.r + lowBin.g + lowBin.b, 200);
+    EXPECT_EQ(topBand.r + topBand.g + topBand.b, 0);
+}
+
+TEST_F(HostRun, APictureNamedSvgIsAnSvgOfTheSameSize) {
+    ToolRun run = Host({"--seconds", "2", "--picture", out_ / "p.svg"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string svg = ReadFile(out_ / "p.svg");
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    ASSERT_EQ(Host({"--seconds", "2", "--picture", out_ / "p.png"}).exitCode, 0);
+    PngPixels png = ReadPng(ReadFile(out_ / "p.png"));
+    std::string size = "width=\"" + std::to_string(png.width) + "pt\" height=\"" + std::to_string(png.height) + "pt\"";
+    EXPECT_NE(svg.find(size), std::string::npos) << size;
+    EXPECT_NE(run.out.find("p.svg"), std::string::npos) << run.out;
 }
 
 // A column per spectrum up to 960 of them; then neighbours merge, so a long run's picture stays
@@ -193,11 +201,15 @@ TEST_F(HostRun, ALongRunsPictureStaysWithinItsBound) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("records     1001 published (1000 spectra, then the zero record)"), std::string::npos)
         << run.out;
-    std::string png = ReadFile(out_ / "p.png");
-    int width = 0, height = 0, channels = 0;
-    ASSERT_TRUE(stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), int(png.size()), &width, &height,
-                                      &channels));
-    EXPECT_EQ(width, 500 + 2 * 8);
+    PngPixels png = ReadPng(ReadFile(out_ / "p.png"));
+    const SpectrogramLayout layout = LayoutFor(500);
+    EXPECT_EQ(png.width, layout.width);
+    const Rgb background{24, 24, 24};
+    for (int band = 0; band < 74; ++band) {
+        const int y = layout.bandsTop + 3 * band;
+        EXPECT_FALSE(Same(png.At(layout.plotLeft + 499, y), background)) << band;
+        EXPECT_TRUE(Same(png.At(layout.plotLeft + 500, y), background)) << band;
+    }
 }
 
 TEST_F(HostRun, SpectrumViewReadsWhatTheHostPublishedFromAnotherProcess) {

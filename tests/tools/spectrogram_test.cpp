@@ -2,20 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
+#include <regex>
 
-#include "tools/apo-host/spectrogram.h"
+#include "analysis/level_bins.h"
+#include "tests/tools/png_pixels.h"
+#include "tools/apo-host/spectrogram_picture.h"
 
 namespace {
 
-constexpr int kMargin = 8;
-constexpr int kBinsTop = 8 + 74 * 3 + 6;
-
-constexpr int kAxisY = kBinsTop + 34 * 3 + 2;
 constexpr Rgb kBackground{24, 24, 24};
-
-bool Same(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-Rgb At(const Image& image, int x, int y) { return image.pixels[size_t(y) * size_t(image.width) + size_t(x)]; }
+constexpr Rgb kInk{200, 200, 200};
+const PictureHeading kHeading{"sweep 20 Hz to 20 kHz, 10.000 s", 48000, 2};
 
 // `count` spectra a fixed number of frames apart, as an offline run publishes them.
 std::vector<PublishedRecord> Spaced(size_t count, uint64_t frames) {
@@ -28,6 +27,63 @@ SpectrogramColumns Columns(const std::vector<PublishedRecord>& spectra) {
     SpectrogramColumns columns;
     for (const PublishedRecord& spectrum : spectra) columns.Add(spectrum);
     return columns;
+}
+
+PngPixels Png(const SpectrogramColumns& columns, UINT32 rate = 48000) {
+    std::vector<uint8_t> bytes = DrawSpectrogram(columns, {kHeading.input, rate, 2}, PictureFormat::Png);
+    return ReadPng(std::string(bytes.begin(), bytes.end()));
+}
+
+// A line of text in the SVG: cairo writes each as a group of glyphs, each glyph used at its
+// origin on the base line.
+struct SvgText {
+    double x;
+    double baseline;
+    std::vector<std::string> glyphs;
+};
+
+std::vector<SvgText> SvgTexts(const std::string& svg) {
+    std::vector<SvgText> texts;
+    const std::regex group(R"(<g style="fill:[^"]*">([^]*?)</g>)");
+    const std::regex use(R"re(<use xlink:href="#([^"]+)" x="([-\d.]+)" y="([-\d.]+)"/>)re");
+    for (std::sregex_iterator g(svg.begin(), svg.end(), group), end; g != end; ++g) {
+        const std::string body = (*g)[1];
+        SvgText text{};
+        for (std::sregex_iterator u(body.begin(), body.end(), use); u != end; ++u) {
+            if (text.glyphs.empty()) text = {std::stod((*u)[2]), std::stod((*u)[3]), {}};
+            text.glyphs.push_back((*u)[1]);
+        }
+        if (!text.glyphs.empty()) texts.push_back(text);
+    }
+    return texts;
+}
+
+// The labels drawn at the places expected, each one of the texts; one glyph for each character
+// throughout, so that every label reads as expected without looking at the font's pixels.
+struct ExpectedLabel {
+    std::string text;
+    double baseline;  // the middle of the tick, to within 5 pixels
+    double left, right;  // where the text begins
+};
+
+void ExpectLabels(const std::vector<SvgText>& texts, const std::vector<ExpectedLabel>& labels) {
+    std::map<char, std::string> glyphOf;
+    std::map<std::string, char> charOf;
+    for (const ExpectedLabel& label : labels) {
+        SCOPED_TRACE(label.text);
+        const SvgText* found = nullptr;
+        for (const SvgText& text : texts)
+            if (std::abs(text.baseline - label.baseline) <= 5 && text.x >= label.left && text.x <= label.right &&
+                text.glyphs.size() == label.text.size())
+                found = &text;
+        ASSERT_NE(found, nullptr);
+        for (size_t i = 0; i < label.text.size(); ++i) {
+            auto [g, newChar] = glyphOf.emplace(label.text[i], found->glyphs[i]);
+            auto [c, newGlyph] = charOf.emplace(found->glyphs[i], label.text[i]);
+            EXPECT_EQ(g->second, found->glyphs[i]) << label.text[i];
+            EXPECT_EQ(c->second, label.text[i]) << found->glyphs[i];
+        }
+    }
 }
 
 TEST(Spectrogram, LevelsRunFromDarkToBrightAndClamp) {
@@ -47,26 +103,55 @@ TEST(Spectrogram, EachRecordIsAColumnWithTheFirstBandAndBinAtTheBottom) {
     spectra[1].record.nBandLevels[0] = 135;
     spectra[1].record.nBandLevels[73] = 68;
     spectra[2].record.nBinLevels[0] = 101;
-    Image image = RenderSpectrogram(Columns(spectra), 48000);
+    PngPixels image = Png(Columns(spectra));
+    const SpectrogramLayout layout = LayoutFor(3);
 
-    ASSERT_EQ(image.width, 64 + 2 * kMargin);  // three columns of 16 in the narrowest plot
-    const int column1 = kMargin + 16, column2 = kMargin + 32;
-    EXPECT_TRUE(Same(At(image, column1, kMargin + 73 * 3), LevelColour(135)));   // band 0, bottom row
-    EXPECT_TRUE(Same(At(image, column1 + 15, kMargin + 73 * 3 + 2), LevelColour(135)));
-    EXPECT_TRUE(Same(At(image, column1, kMargin), LevelColour(68)));             // band 73, top row
-    EXPECT_TRUE(Same(At(image, column2, kBinsTop + 33 * 3), LevelColour(101)));  // bin 0
-    EXPECT_TRUE(Same(At(image, kMargin, kMargin + 73 * 3), LevelColour(0)));     // record 0 is silent
-    EXPECT_TRUE(Same(At(image, column2 + 16, kMargin), kBackground));            // past the last column
+    ASSERT_EQ(layout.plotWidth, 64);  // three columns of 16 in the narrowest plot
+    ASSERT_EQ(layout.columnWidth, 16);
+    ASSERT_EQ(image.height, layout.height);
+    ASSERT_GE(image.width, layout.width);
+    const int left = layout.plotLeft, top = layout.bandsTop;
+    const int column1 = left + 16, column2 = left + 32;
+    EXPECT_TRUE(Same(image.At(column1, top + 73 * 3), LevelColour(135)));   // band 0, bottom row
+    EXPECT_TRUE(Same(image.At(column1 + 15, top + 73 * 3 + 2), LevelColour(135)));
+    EXPECT_TRUE(Same(image.At(column1, top), LevelColour(68)));             // band 73, top row
+    EXPECT_TRUE(Same(image.At(column2, layout.binsTop + 33 * 3), LevelColour(101)));  // bin 0
+    EXPECT_TRUE(Same(image.At(left, top + 73 * 3), LevelColour(0)));     // record 0 is silent
+    EXPECT_TRUE(Same(image.At(column2 + 16, top), kBackground));            // past the last column
+}
+
+// Known records, one band lit in each: every pixel of that band's row in that record's column,
+// and no other of the panel, carries its colour.
+TEST(Spectrogram, EachBandsRowCarriesItsColourAcrossItsColumn) {
+    std::vector<PublishedRecord> spectra = Spaced(74, 9600);
+    for (int band = 0; band < 74; ++band) spectra[size_t(band)].record.nBandLevels[band] = 40 + band;
+    PngPixels image = Png(Columns(spectra));
+    const SpectrogramLayout layout = LayoutFor(74);
+    ASSERT_EQ(layout.columnWidth, 12);
+    for (int column = 0; column < 74; ++column)
+        for (int band = 0; band < 74; ++band) {
+            const Rgb colour = LevelColour(band == column ? 40 + band : 0);
+            for (int x = 0; x < 12; ++x)
+                for (int y = 0; y < 3; ++y)
+                    ASSERT_TRUE(Same(image.At(layout.plotLeft + 12 * column + x, layout.bandsTop + (73 - band) * 3 + y),
+                                     colour))
+                        << "column " << column << ", band " << band;
+        }
 }
 
 TEST(Spectrogram, ManyRecordsNarrowTheColumnsThenMergeThemAndNoneLeavesAnEmptyPlot) {
     // Up to 960 records a column each; the 961st merges pairs, so 1000 records take 500 columns.
-    EXPECT_EQ(RenderSpectrogram(Columns(Spaced(1000, 9600)), 48000).width, 500 + 2 * kMargin);
-    EXPECT_EQ(RenderSpectrogram(Columns(Spaced(960, 9600)), 48000).width, 960 + 2 * kMargin);
-    EXPECT_EQ(RenderSpectrogram(Columns(Spaced(100, 9600)), 48000).width, 100 * 9 + 2 * kMargin);
-    Image empty = RenderSpectrogram(SpectrogramColumns{}, 48000);
-    EXPECT_EQ(empty.width, 64 + 2 * kMargin);
-    EXPECT_EQ(empty.height, 8 + 74 * 3 + 6 + 34 * 3 + 2 + 4 + 3 + 10 + 8);
+    EXPECT_EQ(LayoutFor(Columns(Spaced(1000, 9600)).Columns().size()).plotWidth, 500);
+    EXPECT_EQ(LayoutFor(Columns(Spaced(960, 9600)).Columns().size()).plotWidth, 960);
+    EXPECT_EQ(LayoutFor(Columns(Spaced(100, 9600)).Columns().size()).plotWidth, 100 * 9);
+    EXPECT_EQ(LayoutFor(0).plotWidth, 64);
+    // The plot decides the picture's width where it is wider than the text.
+    PngPixels wide = Png(Columns(Spaced(960, 9600)));
+    EXPECT_EQ(wide.width, LayoutFor(960).width);
+    EXPECT_EQ(wide.height, LayoutFor(960).height);
+    PngPixels empty = Png(SpectrogramColumns{});
+    EXPECT_EQ(empty.height, LayoutFor(0).height);
+    EXPECT_TRUE(Same(empty.At(LayoutFor(0).plotLeft, LayoutFor(0).bandsTop), kBackground));
 }
 
 TEST(SpectrogramColumns, MergedColumnsKeepEachLevelsHighestAndStayWithinTheBound) {
@@ -132,11 +217,107 @@ TEST(SpectrogramColumns, TimeTicksFallInTheColumnOfTheirTime) {
 }
 
 TEST(Spectrogram, TheAxisHasItsTicksWhereTheirTimesAre) {
-    Image image = RenderSpectrogram(Columns(Spaced(2000, 9600)), 48000);
+    PngPixels image = Png(Columns(Spaced(2000, 9600)));
+    const SpectrogramLayout layout = LayoutFor(500);
     for (int k = 0; k <= 6; ++k) {
-        EXPECT_FALSE(Same(At(image, kMargin + 75 * k, kAxisY + 2), kBackground)) << k;
-        EXPECT_TRUE(Same(At(image, kMargin + 75 * k + 1, kAxisY + 2), kBackground)) << k;
+        EXPECT_FALSE(Same(image.At(layout.plotLeft + 75 * k, layout.axisY + 2), kBackground)) << k;
+        EXPECT_TRUE(Same(image.At(layout.plotLeft + 75 * k + 1, layout.axisY + 2), kBackground)) << k;
     }
+}
+
+// Round frequencies at the rows the mapping gives them: bin 427 (band 46) is 10008 Hz at 48 kHz,
+// bin 464 (band 50) 9991 Hz at 44.1 kHz; bin 22 (bin level 11) is 516 Hz at 48 kHz.
+TEST(SpectrogramAxes, FrequencyTicksLieAtTheRowOfTheNearestLevel) {
+    struct Case {
+        std::span<const int> bins;
+        UINT32 rate;
+        std::vector<std::string> labels;
+        std::string label;
+        int level;
+    };
+    const Case cases[] = {
+        {kBandLevelBins, 48000, {"2k", "4k", "6k", "8k", "10k", "12k", "14k"}, "10k", 46},
+        {kBandLevelBins, 44100, {"2k", "4k", "6k", "8k", "10k", "12k", "14k"}, "10k", 50},
+        {kBinLevelBins, 48000, {"0", "500", "1k", "1.5k"}, "500", 11},
+        {kBinLevelBins, 8000, {"0", "50", "100", "150", "200", "250"}, "0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bins.size()) + " levels at " + std::to_string(c.rate));
+        std::vector<FrequencyTick> ticks = FrequencyTicks(c.bins, c.rate);
+        std::vector<std::string> labels;
+        for (const FrequencyTick& tick : ticks) labels.push_back(tick.label);
+        EXPECT_EQ(labels, c.labels);
+        for (const FrequencyTick& tick : ticks) {
+            EXPECT_EQ(tick.y % 3, 1) << tick.label;  // the middle of a row
+            if (tick.label == c.label) {
+                EXPECT_EQ(tick.y, (int(c.bins.size()) - 1 - c.level) * 3 + 1);
+            }
+        }
+    }
+}
+
+// Each tick of the picture at its row, its label beside it: in the PNG the tick's pixels, in the
+// SVG the text at the tick's height, left of the plot, reading as the label.
+TEST(SpectrogramAxes, TheFrequencyLabelsAreDrawnWhereTheMappingPutsThem) {
+    const SpectrogramColumns columns = Columns(Spaced(50, 9600));
+    const SpectrogramLayout layout = LayoutFor(50);
+    for (UINT32 rate : {44100u, 48000u}) {
+        SCOPED_TRACE(rate);
+        PngPixels image = Png(columns, rate);
+        std::vector<uint8_t> svg = DrawSpectrogram(columns, {kHeading.input, rate, 2}, PictureFormat::Svg);
+        std::vector<SvgText> texts = SvgTexts(std::string(svg.begin(), svg.end()));
+        std::vector<ExpectedLabel> labels;
+        for (auto [top, bins] : {std::pair{layout.bandsTop, std::span<const int>(kBandLevelBins)},
+                                 std::pair{layout.binsTop, std::span<const int>(kBinLevelBins)}})
+            for (const FrequencyTick& tick : FrequencyTicks(bins, rate)) {
+                const int x = layout.plotLeft - 2, y = top + tick.y;
+                EXPECT_TRUE(Same(image.At(x, y), kInk)) << tick.label;
+                EXPECT_TRUE(Same(image.At(x, y - 1), kBackground)) << tick.label;
+                EXPECT_TRUE(Same(image.At(x, y + 1), kBackground)) << tick.label;
+                // It ends left of the tick, each glyph some pixels wide.
+                labels.push_back({tick.label, double(y), 0, double(layout.plotLeft - 4 - 4 * int(tick.label.size()))});
+            }
+        ExpectLabels(texts, labels);
+    }
+}
+
+// The key: every level's colour in its rows, the levels beside it and the dB of a fresh peak,
+// 1.35 levels a decibel, on its other side.
+TEST(SpectrogramAxes, TheColourKeyShowsEveryLevelWithItsScaleInLevelsAndDecibels) {
+    const SpectrogramColumns columns = Columns(Spaced(5, 9600));
+    const SpectrogramLayout layout = LayoutFor(5);
+    PngPixels image = Png(columns);
+    for (int level = 0; level <= 135; ++level)
+        for (int x : {layout.keyLeft, layout.keyLeft + 11}) {
+            EXPECT_TRUE(Same(image.At(x, int(KeyY(layout, level))), LevelColour(level))) << level;
+            EXPECT_TRUE(Same(image.At(x, int(KeyY(layout, level)) - 1), LevelColour(level))) << level;
+        }
+    EXPECT_TRUE(Same(image.At(layout.keyLeft - 1, int(KeyY(layout, 60))), kBackground));
+    EXPECT_TRUE(Same(image.At(layout.keyLeft + 12, int(KeyY(layout, 60))), kBackground));
+    EXPECT_DOUBLE_EQ(PeakLevelOfDb(100), 135.0000023841858);
+    EXPECT_DOUBLE_EQ(KeyY(layout, 135), layout.keyTop + 1);
+    EXPECT_DOUBLE_EQ(KeyY(layout, 0), layout.keyTop + 271);
+
+    std::vector<uint8_t> svg = DrawSpectrogram(columns, kHeading, PictureFormat::Svg);
+    std::vector<ExpectedLabel> labels;
+    for (int level : {0, 45, 90, 135})
+        labels.push_back({std::to_string(level), KeyY(layout, level), double(layout.keyLeft - 40),
+                          double(layout.keyLeft - 4)});
+    for (int db : {0, 20, 40, 60, 80, 100})
+        labels.push_back({std::to_string(db), KeyY(layout, 1.35 * db), double(layout.keyLeft + 12),
+                          double(layout.keyLeft + 24)});
+    labels.push_back({"level", double(layout.keyTop - 6), double(layout.keyLeft - 40), double(layout.keyLeft)});
+    labels.push_back({"dB", double(layout.keyTop - 6), double(layout.keyLeft + 12), double(layout.keyLeft + 24)});
+    ExpectLabels(SvgTexts(std::string(svg.begin(), svg.end())), labels);
+}
+
+TEST(SpectrogramPicture, TheNameEndingChoosesTheFormat) {
+    for (const char* svg : {"p.svg", "dir/P.SVG", "a.png.Svg"}) EXPECT_EQ(PictureFormatFor(svg), PictureFormat::Svg) << svg;
+    for (const char* png : {"p.png", "p", "svg", "p.svg.png", ""}) EXPECT_EQ(PictureFormatFor(png), PictureFormat::Png) << png;
+    std::vector<uint8_t> svg = DrawSpectrogram(Columns(Spaced(3, 9600)), kHeading, PictureFormat::Svg);
+    std::vector<uint8_t> png = DrawSpectrogram(Columns(Spaced(3, 9600)), kHeading, PictureFormat::Png);
+    EXPECT_EQ(std::string(svg.begin(), svg.begin() + 5), "<?xml");
+    EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
 }
 
 }  // namespace

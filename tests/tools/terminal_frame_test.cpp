@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "analysis/level_bins.h"
 #include "tools/apo-host/live_view.h"
+#include "tools/common/frequency_marks.h"
 #include "tools/common/spectrum_bars.h"
 #include "tools/common/terminal_frame.h"
 
@@ -47,7 +51,7 @@ TEST(TerminalFrameLayout, LinesFitOrTheStatusStandsAlone) {
 }
 
 // The host's view at given sizes: never wider or taller than the terminal; the bars as tall as
-// fit, up to 16 rows; below 79 columns or 8 rows only the progress line.
+// fit, up to 16 rows, over their frequency labels; below 79 columns or 9 rows only the progress line.
 TEST(TerminalFrameLayout, TheHostsViewFollowsTheTerminalsSize) {
     SpectrumRecord record{};
     for (INT32& level : record.nBandLevels) level = 135;
@@ -57,8 +61,8 @@ TEST(TerminalFrameLayout, TheHostsViewFollowsTheTerminalsSize) {
         TerminalSize size;
         size_t lines;  // 1: the status alone
     };
-    const Case cases[] = {{{80, 24}, 20}, {{200, 60}, 20}, {{79, 20}, 20}, {{80, 19}, 19},
-                          {{80, 8}, 8},   {{80, 7}, 1},    {{78, 24}, 1},  {{40, 10}, 1},
+    const Case cases[] = {{{80, 24}, 21}, {{200, 60}, 21}, {{79, 20}, 20}, {{80, 19}, 19},
+                          {{80, 9}, 9},   {{80, 8}, 1},    {{78, 24}, 1},  {{40, 10}, 1},
                           {{20, 3}, 1},   {{1, 1}, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows));
@@ -72,10 +76,66 @@ TEST(TerminalFrameLayout, TheHostsViewFollowsTheTerminalsSize) {
         } else {
             EXPECT_EQ(lines[0], CutToColumns(title, c.size.columns));
             EXPECT_EQ(lines[2].rfind("135 │█", 0), 0u) << lines[2];
+            EXPECT_EQ(lines[lines.size() - 3].rfind("    └─", 0), 0u) << lines[lines.size() - 3];
+            EXPECT_EQ(lines[lines.size() - 2], BandLabelLine(48000));
             EXPECT_NE(lines.back().find("] 5.0 s / 10.0 s   load 0.14 %   records 26"), std::string::npos);
             EXPECT_EQ(lines.back().rfind("[████", 0), 0u) << lines.back();
         }
     }
+}
+
+// The labels under the bars, from the mapping at the rate: bin 427 (band 46) is 10008 Hz at
+// 48 kHz, bin 464 (band 50) 9991 Hz at 44.1 kHz, bin 81 (band 8) 1898 Hz at 48 kHz, bin 254
+// (band 27) 992 Hz at 8 kHz; a label
+// stands centred under its bar, "Hz" in the level axis' columns, the line as wide as the bars.
+TEST(TerminalBars, LabelsStandUnderTheBarNearestTheirFrequency) {
+    struct Case {
+        UINT32 rate;
+        std::string label;
+        int band;
+    };
+    const Case cases[] = {{48000, "10k", 46}, {44100, "10k", 50}, {48000, "2k", 8}, {8000, "1k", 27}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label + " at " + std::to_string(c.rate));
+        std::string line = BandLabelLine(c.rate);
+        EXPECT_EQ(TextColumns(line), 5 + 74);
+        EXPECT_EQ(line.rfind("  Hz ", 0), 0u);
+        const size_t start = 5 + size_t(c.band) - (c.label.size() - 1) / 2;
+        EXPECT_EQ(line.substr(start - 1, c.label.size() + 2), " " + c.label + " ") << line;
+    }
+    // Every mark is there, each apart from the next; the last one only where the line's end
+    // leaves room for it.
+    for (UINT32 rate : {8000u, 44100u, 48000u, 96000u, 100000000u}) {
+        std::string line = BandLabelLine(rate);
+        EXPECT_EQ(line.size(), 79u) << rate;
+        std::vector<std::string> words;
+        std::istringstream in(line.substr(5));
+        for (std::string word; in >> word;) words.push_back(word);
+        std::vector<std::string> labels;
+        for (const FrequencyMark& mark : FrequencyMarks(kBandLevelBins, rate, 5)) labels.push_back(mark.label);
+        EXPECT_GE(labels.size(), 5u) << rate;
+        if (words.size() + 1 == labels.size()) labels.pop_back();
+        EXPECT_EQ(words, labels) << line;
+    }
+}
+
+// The label line is cut at the terminal's width like every other line, and follows the rate.
+TEST(TerminalBars, TheViewsLabelLineFitsTheWidthAndFollowsTheRate) {
+    SpectrumRecord record{};
+    for (UINT32 rate : {44100u, 48000u})
+        for (int columns : {79, 120}) {
+            SCOPED_TRACE(std::to_string(rate) + " at " + std::to_string(columns) + " columns");
+            const LiveProgress progress{0, 480000, rate, 0, 0};
+            std::vector<std::string> lines =
+                FitFrame([&](TerminalSize size) { return LiveViewLines("title", record, progress, size); },
+                         LiveViewStatus(progress), {columns, 24});
+            ASSERT_EQ(lines.size(), 21u);
+            EXPECT_EQ(lines[19], BandLabelLine(rate));
+            EXPECT_LE(TextColumns(lines[19]), columns);
+            std::vector<std::string> bars = BarsToFit(record, {columns, 20}, rate);
+            EXPECT_EQ(bars.back(), BandLabelLine(rate));
+        }
+    EXPECT_NE(BandLabelLine(44100), BandLabelLine(48000));
 }
 
 }  // namespace

@@ -244,19 +244,22 @@ TEST(LiveViewOnATerminal, TheHostsViewStaysInsideTheTerminal) {
 
 TEST(LiveViewOnATerminal, SpectrumViewFollowsTheTerminalWhenItIsResized) {
     TempFolder stores;
-    OnTerminal view({SPECTRUM_VIEW, "--store-folder", stores.path(), "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}"}, 80,
-                    24);
+    OnTerminal view({SPECTRUM_VIEW, "--store-folder", stores.path(), "--rate", "44100",
+                     "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}"},
+                    80, 24);
     ScreenModel screen(80, 24);
     screen.Feed(view.Read(400));
     EXPECT_EQ(screen.Rows()[0], "spectrum-view  endpoint {6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}");
     EXPECT_EQ(screen.Rows()[1], "nothing published on this endpoint yet");
     EXPECT_EQ(screen.Rows()[19], "    └" + [] { std::string s; for (int i = 0; i < 74; ++i) s += "─"; return s; }());
+    // The labels at --rate 44100: 10 kHz is band 50's bin 464, under column 5 + 50.
+    EXPECT_EQ(screen.Rows()[20].substr(53, 5), " 10k ") << screen.Rows()[20];
 
     struct Step {
         int columns, rows;
         size_t lines;  // of the frame; 1 for the status alone
     };
-    for (Step step : {Step{40, 10, 1}, Step{80, 15, 15}, Step{100, 40, 20}}) {
+    for (Step step : {Step{40, 10, 1}, Step{80, 15, 15}, Step{100, 40, 21}}) {
         SCOPED_TRACE(std::to_string(step.columns) + "x" + std::to_string(step.rows));
         view.Resize(step.columns, step.rows);
         screen.Resize(step.columns, step.rows);
@@ -269,7 +272,8 @@ TEST(LiveViewOnATerminal, SpectrumViewFollowsTheTerminalWhenItIsResized) {
             EXPECT_EQ(rows[0], "spectrum-view  nothing published on this");
         } else {
             EXPECT_EQ(rows[0].rfind("spectrum-view  endpoint", 0), 0u) << rows[0];
-            EXPECT_EQ(rows[step.lines - 1].rfind("    └─", 0), 0u) << rows[step.lines - 1];
+            EXPECT_EQ(rows[step.lines - 2].rfind("    └─", 0), 0u) << rows[step.lines - 2];
+            EXPECT_EQ(rows[step.lines - 1].rfind("  Hz ", 0), 0u) << rows[step.lines - 1];
         }
     }
     kill(view.pid(), SIGTERM);

@@ -8,7 +8,7 @@
 #include "tools/apo-host/file_identity.h"
 #include "tools/apo-host/host_error.h"
 #include "tools/apo-host/live_view.h"
-#include "tools/apo-host/spectrogram.h"
+#include "tools/apo-host/spectrogram_picture.h"
 #include "tools/apo-host/stand_in_endpoint.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
@@ -49,11 +49,11 @@ struct Outputs {
         }
     }
 
-    void Finish(UINT32 rate, std::vector<std::string>& written) {
+    void Finish(const PictureHeading& heading, std::vector<std::string>& written) {
         if (picture) {
             CheckInterrupt();
-            std::vector<uint8_t> png = EncodePng(RenderSpectrogram(spectra, rate));
-            picture->Write(png.data(), png.size());
+            std::vector<uint8_t> bytes = DrawSpectrogram(spectra, heading, PictureFormatFor(picture->Target()));
+            picture->Write(bytes.data(), bytes.size());
         }
         if (audio) {
             CheckInterrupt();
@@ -151,6 +151,6 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
     report.spectra = log.Spectra();
     report.zeroRecordLast = last && last->atUnlock && IsZeroRecord(last->record);
     report.analysisCpuSeconds = log.AnalysisCpuSeconds();
-    outputs.Finish(own.rate, report.written);
+    outputs.Finish({report.input, own.rate, own.channels}, report.written);
     return report;
 }

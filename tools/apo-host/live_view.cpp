@@ -32,7 +32,7 @@ std::string ProgressLine(const LiveProgress& p, int columns) {
 
 std::vector<std::string> LiveViewLines(const std::string& title, const SpectrumRecord& latest,
                                        const LiveProgress& progress, TerminalSize size) {
-    std::vector<std::string> bars = BarsToFit(latest, TerminalSize{size.columns, size.rows - 2});
+    std::vector<std::string> bars = BarsToFit(latest, TerminalSize{size.columns, size.rows - 2}, progress.rate);
     if (bars.empty()) return {};
     std::vector<std::string> lines{title};
     for (std::string& line : bars) lines.push_back(std::move(line));

@@ -69,7 +69,9 @@ int main(int argc, char** argv) {
     app.add_option("--output", options.output, "processed audio; the format follows the extension");
     app.add_option("--records", options.records, "every published record, 472 bytes each, back to back");
     app.add_option("--records-text", options.recordsText, "every published record as a line of 118 integers");
-    app.add_option("--picture", options.picture, "spectrogram of the band and bin levels (PNG)");
+    app.add_option("--picture", options.picture,
+                   "spectrogram of the band and bin levels with its axes and colour key: SVG for a name ending in "
+                   ".svg, PNG for any other");
     app.add_option("--store-folder", options.storeFolder, "where the endpoint store is published for spectrum-view")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);

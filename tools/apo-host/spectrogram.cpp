@@ -5,23 +5,24 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/apo-host/digit_font.h"
+#include "analysis/level_scale.h"
+#include "tools/common/frequency_marks.h"
 
 namespace {
 
-constexpr int kMargin = 8;
-constexpr int kRowPixels = 3;
-constexpr int kPanelGap = 6;
-constexpr int kTickLength = 4;
-constexpr int kTextScale = 2;
+constexpr int kTitleHeight = 20;
+constexpr int kFrequencyLabelWidth = 36;
+constexpr int kPanelGap = 10;
 constexpr int kWidestPlot = int(SpectrogramColumns::kMaxColumns);  // at one pixel a column
 constexpr int kNarrowestPlot = 64;
 constexpr int kTickSpacing = 48;
-constexpr int kTopLevel = 135;
+constexpr int kFrequencyTicksApart = 6;  // levels, so that labels of 10 pixels keep apart
+constexpr int kTimeLabelHeight = 16;
+constexpr int kKeyGap = 36;  // between the plot and the key: the key's level labels
+constexpr int kKeyCaptionHeight = 16;
+constexpr int kKeyLabelWidth = 40;  // the dB labels right of the strip
 constexpr int kBands = int(sizeof(SpectrumRecord::nBandLevels) / sizeof(INT32));
 constexpr int kBins = int(sizeof(SpectrumRecord::nBinLevels) / sizeof(INT32));
-constexpr Rgb kBackground{24, 24, 24};
-constexpr Rgb kInk{200, 200, 200};
 
 struct Stop {
     int level;
@@ -32,15 +33,6 @@ constexpr Stop kStops[] = {
 };
 
 uint8_t Blend(uint8_t a, uint8_t b, int at, int span) { return uint8_t(a + (int(b) - int(a)) * at / span); }
-
-// Rows of levels, the first entry at the bottom.
-template <size_t N>
-void DrawPanel(Image& image, int left, int top, int columnWidth, size_t column, const INT32 (&levels)[N]) {
-    for (size_t row = 0; row < N; ++row) {
-        int y = top + int(N - 1 - row) * kRowPixels;
-        image.Fill(left + int(column) * columnWidth, y, columnWidth, kRowPixels, LevelColour(levels[row]));
-    }
-}
 
 template <size_t N>
 void KeepHighest(INT32 (&into)[N], const INT32 (&levels)[N]) {
@@ -128,29 +120,32 @@ std::vector<TimeTick> TimeTicks(const std::vector<SpectrogramColumns::Column>& c
     return ticks;
 }
 
-Image RenderSpectrogram(const SpectrogramColumns& spectra, UINT32 rate) {
-    const std::vector<SpectrogramColumns::Column>& columns = spectra.Columns();
-    const size_t count = columns.size();
-    const int columnWidth = count ? std::clamp(kWidestPlot / int(count), 1, 16) : 1;
-    const int plotWidth = std::max(int(count) * columnWidth, kNarrowestPlot);
-    const int bandsTop = kMargin;
-    const int binsTop = bandsTop + kBands * kRowPixels + kPanelGap;
-    const int axisY = binsTop + kBins * kRowPixels + 2;
-    const int labelY = axisY + kTickLength + 3;
-    Image image(plotWidth + 2 * kMargin, labelY + kGlyphHeight * kTextScale + kMargin, kBackground);
-
-    for (size_t i = 0; i < count; ++i) {
-        DrawPanel(image, kMargin, bandsTop, columnWidth, i, columns[i].bandLevels);
-        DrawPanel(image, kMargin, binsTop, columnWidth, i, columns[i].binLevels);
-    }
-
-    image.Fill(kMargin, axisY, plotWidth, 1, kInk);
-    for (const TimeTick& tick : TimeTicks(columns, columnWidth, rate)) {
-        int x = kMargin + tick.x;
-        image.Fill(x, axisY, 1, kTickLength, kInk);
-        int width = TextWidth(tick.label, kTextScale);
-        int left = std::clamp(x - width / 2, 0, image.width - width);
-        DrawText(image, left, labelY, tick.label, kTextScale, kInk);
-    }
-    return image;
+std::vector<FrequencyTick> FrequencyTicks(std::span<const int> bins, UINT32 rate) {
+    std::vector<FrequencyTick> ticks;
+    for (const FrequencyMark& mark : FrequencyMarks(bins, rate, kFrequencyTicksApart))
+        ticks.push_back({(int(bins.size()) - 1 - mark.level) * kLevelRowPixels + kLevelRowPixels / 2, mark.label});
+    return ticks;
 }
+
+SpectrogramLayout LayoutFor(size_t columns) {
+    SpectrogramLayout layout{};
+    layout.columnWidth = columns ? std::clamp(kWidestPlot / int(columns), 1, 16) : 1;
+    layout.plotLeft = kPictureMargin + kFrequencyLabelWidth + kTickLength;
+    layout.plotWidth = std::max(int(columns) * layout.columnWidth, kNarrowestPlot);
+    layout.bandsTop = kPictureMargin + kTitleHeight;
+    layout.binsTop = layout.bandsTop + kBands * kLevelRowPixels + kPanelGap;
+    layout.axisY = layout.binsTop + kBins * kLevelRowPixels + 2;
+    layout.timeLabelTop = layout.axisY + kTickLength + 3;
+    layout.noteTop = layout.timeLabelTop + kTimeLabelHeight;
+    layout.keyLeft = layout.plotLeft + layout.plotWidth + kKeyGap;
+    layout.keyTop = layout.bandsTop + kKeyCaptionHeight;
+    layout.width = layout.keyLeft + kKeyStripWidth + kKeyLabelWidth + kPictureMargin;
+    layout.height = layout.noteTop + kNoteLines * kNoteLineHeight + kPictureMargin;
+    return layout;
+}
+
+double KeyY(const SpectrogramLayout& layout, double level) {
+    return layout.keyTop + (kTopLevel - level) * kKeyRowsPerLevel + kKeyRowsPerLevel / 2.0;
+}
+
+double PeakLevelOfDb(double db) { return db * double(kPeakFactor); }

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
+#include "analysis/level_bins.h"
+#include "analysis/level_scale.h"
+#include "tools/common/frequency_marks.h"
+
 namespace {
 
-constexpr int kTopLevel = 135;
 constexpr int kFewestRows = 4;
 constexpr int kMostRows = 16;
 constexpr int kAxisColumns = 5;
-constexpr int kLinesBesideRows = 2;  // the header values and the base line
+constexpr int kBands = int(sizeof(SpectrumRecord::nBandLevels) / sizeof(INT32));
+constexpr int kLinesBesideRows = 3;  // the header values, the base line and the labels
+constexpr int kLabelColumnsApart = 5;  // the widest label, "1.5k", and a space
 const char* const kEighths[9] = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
 
 std::string AxisLabel(int row, int height) {
@@ -19,7 +24,7 @@ std::string AxisLabel(int row, int height) {
 
 }  // namespace
 
-std::vector<std::string> RenderBars(const SpectrumRecord& record, int height) {
+std::vector<std::string> RenderBars(const SpectrumRecord& record, int height, UINT32 rate) {
     std::vector<std::string> lines;
     lines.push_back("header 11: " + std::to_string(record.nHeader11) +
                     "   header 12: " + std::to_string(record.nHeader12));
@@ -33,14 +38,30 @@ std::vector<std::string> RenderBars(const SpectrumRecord& record, int height) {
         lines.push_back(line);
     }
     std::string base = "    └";
-    for (size_t i = 0; i < std::size(record.nBandLevels); ++i) base += "─";
+    for (int i = 0; i < kBands; ++i) base += "─";
     lines.push_back(base);
+    lines.push_back(BandLabelLine(rate));
     return lines;
 }
 
-std::vector<std::string> BarsToFit(const SpectrumRecord& record, TerminalSize space) {
+std::vector<std::string> BarsToFit(const SpectrumRecord& record, TerminalSize space, UINT32 rate) {
     int rows = std::min(kMostRows, space.rows - kLinesBesideRows);
-    int columns = kAxisColumns + int(std::size(record.nBandLevels));
+    int columns = kAxisColumns + kBands;
     if (rows < kFewestRows || space.columns < columns) return {};
-    return RenderBars(record, rows);
+    return RenderBars(record, rows, rate);
+}
+
+std::string BandLabelLine(UINT32 rate) {
+    std::string line = "  Hz" + std::string(kAxisColumns - 4 + kBands, ' ');
+    size_t free = kAxisColumns;  // the first column no label has taken, a space after the last
+    for (const FrequencyMark& mark : FrequencyMarks(kBandLevelBins, rate, kLabelColumnsApart)) {
+        // Centred under its bar, or as near as the line's end and the labels before it allow; at
+        // the end of the line there may be no room left.
+        size_t centred = kAxisColumns + size_t(mark.level) - (mark.label.size() - 1) / 2;
+        size_t start = std::max(std::min(centred, line.size() - mark.label.size()), free);
+        if (start + mark.label.size() > line.size()) break;
+        line.replace(start, mark.label.size(), mark.label);
+        free = start + mark.label.size() + 1;
+    }
+    return line;
 }

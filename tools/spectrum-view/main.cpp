@@ -11,6 +11,7 @@
 #include "platform/shared_store_controls.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/number_option.h"
 #include "tools/common/path_text.h"
 #include "tools/common/record_text.h"
 #include "tools/common/spectrum_bars.h"
@@ -92,8 +93,8 @@ std::string StateLine(const Reading& reading) {
 }
 
 // The title, the state and the bars as tall as fit; none when the bars do not fit.
-std::vector<std::string> Screen(const std::string& endpoint, const Reading& reading, TerminalSize size) {
-    std::vector<std::string> bars = BarsToFit(reading.record, TerminalSize{size.columns, size.rows - 2});
+std::vector<std::string> Screen(const std::string& endpoint, const Reading& reading, UINT32 rate, TerminalSize size) {
+    std::vector<std::string> bars = BarsToFit(reading.record, TerminalSize{size.columns, size.rows - 2}, rate);
     if (bars.empty()) return {};
     std::vector<std::string> lines{"spectrum-view  endpoint " + endpoint, StateLine(reading)};
     for (std::string& line : bars) lines.push_back(std::move(line));
@@ -113,6 +114,12 @@ int main(int argc, char** argv) {
     app.add_option("ENDPOINT", endpoint, "endpoint GUID, as given to apo-host --endpoint")->required();
     std::string folder = layer::DefaultPublishFolder();
     app.add_option("--store-folder", folder, "folder of the published endpoint stores")->capture_default_str();
+    // The record carries no rate: the frequency labels take it from here.
+    UINT32 rate = 48000;
+    app.add_option("--rate", rate, "frames per second of the stream the record is analysed from, for the frequency "
+                                   "labels")
+        ->capture_default_str()
+        ->check(NumberInRange(1, 100000000));
     bool once = false;
     app.add_flag("--once", once, "print the current record as one line and exit");
     CLI11_PARSE(app, argc, argv);
@@ -140,7 +147,7 @@ int main(int argc, char** argv) {
         Reading reading = Read(store);
         if (terminal) {
             // Every poll, so that a resized terminal is followed; the frame skips what did not change.
-            frame.Draw([&](TerminalSize size) { return Screen(*guid, reading, size); },
+            frame.Draw([&](TerminalSize size) { return Screen(*guid, reading, rate, size); },
                        "spectrum-view  " + StateLine(reading));
         } else if (first || reading != shown) {
             std::printf("%s\n", PlainLine(reading).c_str());

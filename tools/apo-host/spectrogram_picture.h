@@ -1,0 +1,24 @@
+// The spectrogram drawn, with its text in a real font, as PNG or SVG bytes (cairo).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/apo-host/spectrogram.h"
+
+enum class PictureFormat { Png, Svg };
+
+// SVG for a name ending in ".svg" in any case, PNG for any other.
+PictureFormat PictureFormatFor(const std::string& path);
+
+// What the title line says: the input, and the rate and channels of its stream.
+struct PictureHeading {
+    std::string input;
+    UINT32 rate;
+    UINT32 channels;
+};
+
+// HostError when cairo fails.
+std::vector<uint8_t> DrawSpectrogram(const SpectrogramColumns& spectra, const PictureHeading& heading,
+                                     PictureFormat format);
