@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -28,8 +27,10 @@ std::string GlobalFunctionName(const char* symbol) {
 std::set<std::string> ExportedOperations(const void* address) {
     Dl_info info;
     if (!dladdr(address, &info) || !info.dli_fname) return {};
-    std::ifstream file(info.dli_fname, std::ios::binary);
-    const std::vector<char> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::ifstream file(info.dli_fname, std::ios::binary | std::ios::ate);
+    if (!file) return {};
+    std::vector<char> image(size_t(file.tellg()));
+    file.seekg(0).read(image.data(), std::streamsize(image.size()));
     if (image.size() < sizeof(ElfW(Ehdr)) || std::memcmp(image.data(), ELFMAG, SELFMAG) != 0) return {};
     const auto& header = *reinterpret_cast<const ElfW(Ehdr)*>(image.data());
     if (header.e_shoff + header.e_shnum * sizeof(ElfW(Shdr)) > image.size()) return {};
@@ -43,9 +44,10 @@ std::set<std::string> ExportedOperations(const void* address) {
         const char* strings = image.data() + sections[table.sh_link].sh_offset;
         for (size_t k = 0; k < table.sh_size / sizeof(ElfW(Sym)); ++k) {
             const ElfW(Sym)& symbol = symbols[k];
-            const unsigned binding = ELF64_ST_BIND(symbol.st_info);
-            if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_shndx == SHN_UNDEF ||
-                (binding != STB_GLOBAL && binding != STB_WEAK))
+            // What a header defines inline is emitted weak wherever it is not inlined: it is no
+            // operation of the library, which defines its own in its sources.
+            if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || ELF64_ST_BIND(symbol.st_info) != STB_GLOBAL ||
+                symbol.st_shndx == SHN_UNDEF)
                 continue;
             std::string name = GlobalFunctionName(strings + symbol.st_name);
             if (!name.empty()) names.insert(std::move(name));
