@@ -1,15 +1,22 @@
 // The real-time path: no allocation, no lock, no system call, no wait.
-#include <cstring>
-
 #include "apo/rt_sections.h"
 #include "effect/crovuvivaza.h"
 
 namespace {
 
-// Input to output, tolerating overlap; nothing to do when they are one buffer.
+// Input to output, tolerating overlap; nothing to do when they are one buffer. The module moves
+// the bytes itself, with the processor's string move: the library's memmove lies outside RT_CODE,
+// behind the import table. The string move goes forward, so an output that starts inside the input
+// is copied from the end.
 RT_CODE_SECTION void CopyBuffer(const APO_CONNECTION_PROPERTY& in, const APO_CONNECTION_PROPERTY& out, size_t cb) {
-    if (out.pBuffer != in.pBuffer)
-        std::memmove(reinterpret_cast<void*>(out.pBuffer), reinterpret_cast<const void*>(in.pBuffer), cb);
+    auto* to = reinterpret_cast<unsigned char*>(out.pBuffer);
+    const auto* from = reinterpret_cast<const unsigned char*>(in.pBuffer);
+    if (out.pBuffer == in.pBuffer) return;
+    if (out.pBuffer > in.pBuffer && out.pBuffer - in.pBuffer < cb) {
+        for (size_t i = cb; i-- > 0;) to[i] = from[i];
+        return;
+    }
+    asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(cb) : : "memory");
 }
 
 }  // namespace

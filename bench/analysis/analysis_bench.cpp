@@ -10,7 +10,7 @@
 #include <random>
 
 #include "analysis/analyser.h"
-#include "bench/analysis/allocation_counter.h"
+#include "tests/allocation_counter/allocation_counter.h"
 
 namespace {
 
@@ -48,13 +48,13 @@ struct Fixture {
 void BM_AnalysisPass(benchmark::State& st) {
     auto fixture = std::make_unique<Fixture>();
     SpectrumRecord record;
-    const long before = AllocationCount();
+    const unsigned long long before = ThisThreadNewCalls();
     for (auto _ : st) {
         ComputeSpectrumRecord(fixture->state, fixture->samples, record);
         benchmark::DoNotOptimize(record);
         benchmark::ClobberMemory();
     }
-    const long allocations = AllocationCount() - before;
+    const unsigned long long allocations = ThisThreadNewCalls() - before;
     st.counters["allocations"] = double(allocations);
     if (allocations != 0) st.SkipWithError("the analysis pass allocated");
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/linux/counters.h"
 #include "platform/linux/text.h"
 #include "platform/registry_controls.h"
 
@@ -292,6 +293,7 @@ LSTATUS DeleteSubtree(Registry& reg, const std::shared_ptr<Node>& node, const Te
 
 LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
                         const SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition) {
+    platform_linux::CountSystemCall();
     return Locked([&](Registry& reg) -> LSTATUS {
         if (!phkResult || !lpSubKey) return ERROR_INVALID_PARAMETER;
         Target target;
@@ -318,6 +320,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
 }
 
 LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
+    platform_linux::CountSystemCall();
     return Locked([&](Registry& reg) -> LSTATUS {
         if (!phkResult) return ERROR_INVALID_PARAMETER;
         Target target;
@@ -332,6 +335,7 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHK
 }
 
 LSTATUS RegCloseKey(HKEY hKey) {
+    platform_linux::CountSystemCall();
     return Locked([&](Registry& reg) -> LSTATUS {
         if (reg.roots.count(reinterpret_cast<ULONG_PTR>(hKey))) return ERROR_SUCCESS;
         return reg.handles.erase(reinterpret_cast<ULONG_PTR>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
@@ -339,6 +343,7 @@ LSTATUS RegCloseKey(HKEY hKey) {
 }
 
 LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
+    platform_linux::CountSystemCall();
     return Locked([&](Registry& reg) -> LSTATUS {
         if (!lpSubKey) return ERROR_INVALID_PARAMETER;
         Target target;
@@ -358,6 +363,7 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
 }
 
 LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
+    platform_linux::CountSystemCall();
     return Locked([&](Registry& reg) -> LSTATUS {
         Target target;
         if (LSTATUS status = Resolve(reg, hKey, lpSubKey, target); status != ERROR_SUCCESS) return status;
@@ -376,6 +382,7 @@ LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
 }
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
+    platform_linux::CountSystemCall();
     return Locked([&](Registry& reg) -> LSTATUS {
         OpenKey* open;
         if (LSTATUS status = Use(reg, hKey, KEY_SET_VALUE, open); status != ERROR_SUCCESS) return status;
@@ -391,6 +398,7 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 }
 
 LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+    platform_linux::CountSystemCall();
     return Locked([&](Registry& reg) -> LSTATUS {
         OpenKey* open;
         if (LSTATUS status = Use(reg, hKey, KEY_SET_VALUE, open); status != ERROR_SUCCESS) return status;
@@ -411,6 +419,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
 
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
                          LPDWORD lpcbData) {
+    platform_linux::CountSystemCall();
     return Locked([&](Registry& reg) -> LSTATUS {
         OpenKey* open;
         if (LSTATUS status = Use(reg, hKey, KEY_QUERY_VALUE, open); status != ERROR_SUCCESS) return status;
@@ -425,6 +434,7 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType
 
 LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD, LPWSTR lpClass,
                       LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+    platform_linux::CountSystemCall();
     return Locked([&](Registry& reg) -> LSTATUS {
         OpenKey* open;
         if (LSTATUS status = Use(reg, hKey, KEY_ENUMERATE_SUB_KEYS, open); status != ERROR_SUCCESS) return status;
@@ -445,6 +455,7 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
 
 LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
                       LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+    platform_linux::CountSystemCall();
     return Locked([&](Registry& reg) -> LSTATUS {
         OpenKey* open;
         if (LSTATUS status = Use(reg, hKey, KEY_QUERY_VALUE, open); status != ERROR_SUCCESS) return status;

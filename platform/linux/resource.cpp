@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "platform/linux/counters.h"
 #include "platform/linux/text.h"
 
 namespace {
@@ -18,6 +19,7 @@ const layer::ResourceEntry* Entry(HRSRC resource) { return reinterpret_cast<cons
 }  // namespace
 
 HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
+    platform_linux::CountSystemCall();
     if (!lpName || !lpType) {
         SetLastError(DWORD(ERROR_INVALID_PARAMETER));
         return nullptr;
@@ -41,6 +43,7 @@ HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
 }
 
 HGLOBAL LoadResource(HMODULE, HRSRC hResInfo) {
+    platform_linux::CountSystemCall();
     if (!hResInfo) {
         SetLastError(DWORD(ERROR_INVALID_HANDLE));
         return nullptr;
@@ -48,9 +51,13 @@ HGLOBAL LoadResource(HMODULE, HRSRC hResInfo) {
     return const_cast<void*>(Entry(hResInfo)->data);
 }
 
-LPVOID LockResource(HGLOBAL hResData) { return hResData; }
+LPVOID LockResource(HGLOBAL hResData) {
+    platform_linux::CountSystemCall();
+    return hResData;
+}
 
 DWORD SizeofResource(HMODULE, HRSRC hResInfo) {
+    platform_linux::CountSystemCall();
     if (!hResInfo) {
         SetLastError(DWORD(ERROR_INVALID_HANDLE));
         return 0;

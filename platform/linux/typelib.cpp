@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/counters.h"
 #include "platform/linux/text.h"
 #include "platform/registry.h"
 #include "platform/resource_table.h"
@@ -148,6 +149,7 @@ bool HasSubkeysBesides(HKEY key, std::initializer_list<const char16_t*> allowed)
 }  // namespace
 
 HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib) {
+    platform_linux::CountSystemCall();
     if (!szFile || !pptlib) return E_INVALIDARG;
     *pptlib = nullptr;
     try {
@@ -162,6 +164,7 @@ HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib) {
 }
 
 HRESULT RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR szFullPath, LPCOLESTR szHelpDir) {
+    platform_linux::CountSystemCall();
     auto* library = dynamic_cast<StandInTypeLib*>(ptlib);
     if (!library || !szFullPath) return E_INVALIDARG;
     const char16_t* platform = PlatformName(library->attr.syskind);
@@ -185,6 +188,7 @@ HRESULT RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR szFullPath, LPCOLESTR szHelpD
 }
 
 HRESULT UnRegisterTypeLib(REFGUID libID, WORD wVerMajor, WORD wVerMinor, LCID lcid, SYSKIND syskind) {
+    platform_linux::CountSystemCall();
     const char16_t* platform = PlatformName(syskind);
     if (!platform) return E_INVALIDARG;
     try {

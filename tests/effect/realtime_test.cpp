@@ -1,6 +1,6 @@
 // APOProcess allocates nothing, takes no lock and calls nothing of the platform, with the engine
 // processor and the inner APO in the path.
-#include "tests/effect/allocation_counter.h"
+#include "tests/allocation_counter/allocation_counter.h"
 #include "tests/effect/effect_fixture.h"
 
 namespace {

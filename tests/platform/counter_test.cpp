@@ -6,14 +6,6 @@ namespace {
 
 using CounterTest = LayerTest;
 
-layer::CallCounts CountsOf(const std::function<void()>& work) {
-    layer::CallCounts before = layer::ThisThreadCounts();
-    work();
-    layer::CallCounts after = layer::ThisThreadCounts();
-    return {after.systemCalls - before.systemCalls, after.locks - before.locks,
-            after.allocations - before.allocations};
-}
-
 TEST_F(CounterTest, EachOperationCountsWhatItIs) {
     CRITICAL_SECTION cs;
     InitializeCriticalSection(&cs);

@@ -25,3 +25,14 @@ DWORD JoinThread(HANDLE thread) {
     CloseHandle(thread);
     return exitCode;
 }
+
+layer::CallCounts CountsSince(const layer::CallCounts& before) {
+    layer::CallCounts now = layer::ThisThreadCounts();
+    return {now.systemCalls - before.systemCalls, now.locks - before.locks, now.allocations - before.allocations};
+}
+
+layer::CallCounts CountsOf(const std::function<void()>& work) {
+    layer::CallCounts before = layer::ThisThreadCounts();
+    work();
+    return CountsSince(before);
+}

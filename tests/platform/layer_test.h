@@ -1,4 +1,5 @@
-// What the platform tests share: a clean layer per test and threads of the layer's CreateThread.
+// What the platform tests share: a clean layer per test, threads of the layer's CreateThread and
+// the calling thread's counts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,3 +19,9 @@ HANDLE StartThread(std::function<DWORD()> body);
 
 // Waits for the thread without a time-out, closes its handle and gives its exit code.
 DWORD JoinThread(HANDLE thread);
+
+// What the calling thread counted since `before`.
+layer::CallCounts CountsSince(const layer::CallCounts& before);
+
+// What `work` counts on the calling thread.
+layer::CallCounts CountsOf(const std::function<void()>& work);

@@ -1,5 +1,6 @@
-// Replaces the global allocation functions of the test binary with counting ones.
-#include "tests/effect/allocation_counter.h"
+// Replaces the global allocation functions of the program with counting ones. They live alone in
+// this file, so that no caller inlines them.
+#include "tests/allocation_counter/allocation_counter.h"
 
 #include <cstdlib>
 #include <new>
