@@ -50,12 +50,3 @@ HostEndpoint::~HostEndpoint() {
     deviceStore_.Reset();
     layer::RemoveDevice(deviceId_.c_str());
 }
-
-APOInitSystemEffects HostEndpoint::InitRecord(REFCLSID effect) const {
-    APOInitSystemEffects record{};
-    record.APOInit.cbSize = sizeof(APOInitSystemEffects);
-    record.APOInit.clsid = effect;
-    record.pAPOEndpointProperties = deviceStore_.get();
-    record.pAPOSystemEffectsProperties = systemEffectsStore_.get();
-    return record;
-}

@@ -8,14 +8,12 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/module_ids.h"
-#include "platform/shared_store_controls.h"
-#include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
 #include "tools/common/record_text.h"
 #include "tools/common/spectrum_bars.h"
-#include "tools/common/store_folder_text.h"
 #include "tools/common/terminal_frame.h"
+#include "tools/spectrum-view/viewer_store.h"
 
 namespace {
 
@@ -111,23 +109,25 @@ int main(int argc, char** argv) {
     CLI::App app{"Shows the live spectrum that apo-host publishes on an endpoint, from another process."};
     std::string endpoint;
     app.add_option("ENDPOINT", endpoint, "endpoint GUID, as given to apo-host --endpoint")->required();
-    std::string folder = layer::DefaultPublishFolder();
-    app.add_option("--store-folder", folder, "folder of the published endpoint stores")->capture_default_str();
+    std::optional<std::string> defaultFolder = DefaultViewerStoreFolder();
+    std::string folder = defaultFolder.value_or("");
+    if (defaultFolder)
+        app.add_option("--store-folder", folder, "folder of the published endpoint stores")->capture_default_str();
     bool once = false;
     app.add_flag("--once", once, "print the current record as one line and exit");
     CLI11_PARSE(app, argc, argv);
 
-    std::optional<std::string> guid = NormalizeEndpointGuid(endpoint);
+    std::optional<std::string> guid = ParseViewerEndpoint(endpoint);
     if (!guid) {
         std::fprintf(stderr, "spectrum-view: %s is not an endpoint GUID\n", PathText(endpoint).c_str());
         return 2;
     }
-    std::u16string deviceId = EndpointDeviceId(*guid);
-    IPropertyStore* store = nullptr;
-    HRESULT hr = layer::OpenPublishedStore(deviceId.c_str(), folder, &store);
-    if (FAILED(hr)) {
-        std::fprintf(stderr, "spectrum-view: cannot open the store of %s in %s: %s\n", guid->c_str(),
-                     PathText(folder).c_str(), StoreFolderText(PathText(folder), hr).c_str());
+    CoInitializeEx(nullptr, 0);  // 0: the multithreaded apartment
+    std::string error;
+    ComRef<IPropertyStore> store = OpenViewerStore(*guid, folder, error);
+    if (!store) {
+        std::fprintf(stderr, "spectrum-view: %s\n", error.c_str());
+        CoUninitialize();
         return 1;
     }
 
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     Reading shown;
     bool first = true;
     while (!stopRequested) {
-        Reading reading = Read(store);
+        Reading reading = Read(store.get());
         if (terminal) {
             // Every poll, so that a resized terminal is followed; the frame skips what did not change.
             frame.Draw([&](TerminalSize size) { return Screen(*guid, reading, size); },
@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
         if (once) break;
         SleepPoll();
     }
-    store->Release();
+    store.Reset();
+    CoUninitialize();
     return shown.seen == Seen::Unreadable ? 1 : 0;
 }
