@@ -27,7 +27,7 @@ std::wstring Wide(const std::string& text) {
 }
 
 bool AccessDenied(HRESULT hr) {
-    return hr == E_ACCESSDENIED || hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) || hr == SELFREG_E_CLASS;
+    return hr == E_ACCESSDENIED || hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
 }
 
 }  // namespace
@@ -35,8 +35,10 @@ bool AccessDenied(HRESULT hr) {
 std::string ModuleBesideExecutable() {
     wchar_t self[MAX_PATH * 4];
     DWORD length = GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
-    std::filesystem::path path(std::wstring(self, length));
-    return (path.parent_path() / L"VEDUDUZO.DLL").u8string();
+    std::wstring path(self, length);
+    path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"VEDUDUZO.DLL";
+    std::optional<std::string> text = platform_text::Utf16ToUtf8(std::u16string(path.begin(), path.end()));
+    return text.value_or("VEDUDUZO.DLL");
 }
 
 // The class as the platform has it registered is used as it is; only a missing registration
