@@ -1,7 +1,5 @@
 // apo-host: plays the audio engine's part for the effect module, through its exports and COM
 // interfaces only, on a file or a generated sweep.
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <map>
 
@@ -13,6 +11,7 @@
 #include "tools/apo-host/host_session.h"
 #include "tools/apo-host/summary.h"
 #include "tools/common/endpoint_id.h"
+#include "tools/common/interrupts.h"
 #include "tools/common/number_option.h"
 #include "tools/common/path_text.h"
 #include "tools/common/terminal_frame.h"
@@ -20,22 +19,6 @@
 namespace {
 
 constexpr const char* kDefaultEndpoint = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
-
-// An interrupted run still unlocks, unregisters and removes its unfinished outputs.
-std::atomic<bool> interrupted{false};
-void Interrupt(int) { interrupted = true; }
-
-// Without SA_RESTART, so that a wait on a pipe (an input with no writer yet, an output whose
-// reader has stopped reading) ends with the interrupt. A reader that goes away is a write error,
-// not a death that would leave the temporary files behind.
-void HandleSignals() {
-    struct sigaction action {};
-    action.sa_handler = Interrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-}
 
 }  // namespace
 
@@ -81,8 +64,9 @@ int main(int argc, char** argv) {
     }
     options.endpoint = *guid;
     options.liveView = StdoutIsTerminal();
-    options.interrupted = &interrupted;
-    HandleSignals();
+    // An interrupted run still unlocks, unregisters and removes its unfinished outputs.
+    InterruptCatcher interrupts(BrokenPipes::FailTheWrite);
+    options.interrupted = &interrupts.Interrupted();
 
     try {
         HostReport report = RunHost(options);
