@@ -1,7 +1,5 @@
 // apo-host: plays the audio engine's part for the effect module, through its exports and COM
 // interfaces only, on a file or a generated sweep.
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <map>
 
@@ -12,29 +10,10 @@
 #include "tools/apo-host/host_error.h"
 #include "tools/apo-host/host_session.h"
 #include "tools/apo-host/summary.h"
+#include "tools/common/interrupts.h"
 #include "tools/common/number_option.h"
 #include "tools/common/path_text.h"
 #include "tools/common/terminal_frame.h"
-
-namespace {
-
-// An interrupted run still unlocks, unregisters and removes its unfinished outputs.
-std::atomic<bool> interrupted{false};
-void Interrupt(int) { interrupted = true; }
-
-// Without SA_RESTART, so that a wait on a pipe (an input with no writer yet, an output whose
-// reader has stopped reading) ends with the interrupt. A reader that goes away is a write error,
-// not a death that would leave the temporary files behind.
-void HandleSignals() {
-    struct sigaction action {};
-    action.sa_handler = Interrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Runs the effect module as the audio engine does: loads and registers it, creates the effect, "
@@ -91,8 +70,9 @@ int main(int argc, char** argv) {
     }
     options.endpoint = *endpoint;
     options.liveView = StdoutIsTerminal();
-    options.interrupted = &interrupted;
-    HandleSignals();
+    // An interrupted run still unlocks, unregisters and removes its unfinished outputs.
+    InterruptCatcher interrupts(BrokenPipes::FailTheWrite);
+    options.interrupted = &interrupts.Interrupted();
 
     try {
         HostReport report = RunHost(options);

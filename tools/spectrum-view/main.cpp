@@ -1,6 +1,5 @@
 // spectrum-view: the user-interface side. Reads the spectrum record that a host publishes on an
 // endpoint's property store, from another process, and shows it.
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -9,6 +8,7 @@
 
 #include "platform/module_ids.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/interrupts.h"
 #include "tools/common/path_text.h"
 #include "tools/common/record_text.h"
 #include "tools/common/spectrum_bars.h"
@@ -18,20 +18,6 @@
 namespace {
 
 constexpr long kPollMs = 100;
-
-volatile std::sig_atomic_t stopRequested = 0;
-void RequestStop(int) { stopRequested = 1; }
-
-// Without SA_RESTART: a signal cuts short the poll's sleep or a write to a full pipe, and the
-// loop sees the request at once. The store's reads never block.
-void StopOnInterrupt() {
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 enum class Seen { Nothing, Live, Zero, Unreadable };
 
@@ -131,12 +117,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    StopOnInterrupt();
+    // An interrupt cuts short the poll's sleep or a write to a full pipe, and the loop sees it at
+    // once. The store's reads never block.
+    InterruptCatcher interrupts(BrokenPipes::EndTheProcess);
     bool terminal = !once && StdoutIsTerminal();
     TerminalFrame frame(stdout);
     Reading shown;
     bool first = true;
-    while (!stopRequested) {
+    while (!interrupts.Interrupted()) {
         Reading reading = Read(store.get());
         if (terminal) {
             // Every poll, so that a resized terminal is followed; the frame skips what did not change.
