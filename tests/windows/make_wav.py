@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # make_wav.py KIND FILE: the WAV files of the host's Wine test.
-#   sweep-silence: 2 s of 48 kHz stereo 32-bit float, a tone rising from 200 Hz to 8 kHz, with
-#                  0.8 s of silence in the middle, so that passes publish equal records
+#   sweep-silence: 6 s of 48 kHz stereo 32-bit float, a tone rising from 200 Hz to 8 kHz, with
+#                  4.5 s of silence in the middle: the levels decay to zero, and passes then
+#                  publish equal records
 #   pcm16: 1 s of a 1 kHz tone, 16-bit integer
 #   truncated: the float file with its data cut short of what its header declares
 #   not-riff: text
@@ -34,8 +35,8 @@ def tone(frames, silent):
 
 
 if kind in ("sweep-silence", "truncated"):
-    frames = 2 * rate
-    values = tone(frames, lambda i: 0.6 * rate <= i < 1.4 * rate)
+    frames = 6 * rate
+    values = tone(frames, lambda i: 0.7 * rate <= i < 5.2 * rate)
     samples = b"".join(struct.pack("<ff", v, v) for v in values)
     body = wav(3, 32, frames, samples)
     if kind == "truncated":

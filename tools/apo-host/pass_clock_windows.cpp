@@ -59,6 +59,9 @@ bool IsAwaitingPass(const std::vector<BYTE>& bytes) {
     return bytes.size() == sizeof(kAwaitingPass) && std::memcmp(bytes.data(), kAwaitingPass, sizeof(kAwaitingPass)) == 0;
 }
 
+// A read that meets the effect's SetValue can find no value at all for a moment.
+bool IsRecord(const std::vector<BYTE>& bytes) { return bytes.size() == sizeof(SpectrumRecord); }
+
 }  // namespace
 
 PassClock::PassClock(Pace pace, HostEndpoint& endpoint, RecordLog& log) : pace_(pace), endpoint_(endpoint), log_(log) {
@@ -84,7 +87,7 @@ void PassClock::RunPass() {
     IPropertyStore* store = endpoint_.SpectrumStore();
     const ULONGLONG start = GetTickCount64();
     std::vector<BYTE> bytes = Read(store);
-    while (IsAwaitingPass(bytes)) {
+    while (!IsRecord(bytes)) {
         if (GetTickCount64() - start > kPassMs) throw HostError("the analysis thread did not publish its pass");
         Sleep(1);
         bytes = Read(store);
@@ -102,7 +105,7 @@ void PassClock::Look(bool atUnlock) {
     if (!store || (pace_ == Pace::Offline && !atUnlock)) return;
     std::vector<BYTE> bytes = Read(store);
     // The unlock's zero record is in the store now, whatever was there before it.
-    if (!atUnlock && bytes == seen_) return;
+    if (!IsRecord(bytes) || (!atUnlock && bytes == seen_)) return;
     seen_ = bytes;
     PROPVARIANT value{};
     value.vt = VT_BLOB;
