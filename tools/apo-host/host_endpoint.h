@@ -15,6 +15,8 @@
 
 // The endpoint when none is named: the stand-in GUID, or the default capture endpoint ("").
 std::string DefaultEndpoint();
+// What --endpoint takes: "an endpoint GUID", or on Windows "an endpoint GUID or device ID".
+extern const char* const kEndpointForms;
 // The --endpoint text as the host keeps it; nothing when it cannot name an endpoint.
 std::optional<std::string> ParseEndpoint(const std::string& text);
 // What --list-endpoints prints, a line per endpoint. HostError when the platform cannot list them.

@@ -12,6 +12,8 @@ constexpr const char* kStandInEndpoint = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}
 
 }  // namespace
 
+const char* const kEndpointForms = "an endpoint GUID";
+
 std::string DefaultEndpoint() { return kStandInEndpoint; }
 
 std::optional<std::string> ParseEndpoint(const std::string& text) { return NormalizeEndpointGuid(text); }

@@ -5,6 +5,8 @@
 #include "tools/common/endpoint_lookup.h"
 #include "tools/common/hresult_text.h"
 
+const char* const kEndpointForms = "an endpoint GUID or device ID";
+
 std::string DefaultEndpoint() { return ""; }
 
 std::optional<std::string> ParseEndpoint(const std::string& text) { return ParseEndpointText(text); }

@@ -17,7 +17,7 @@
 
 int main(int argc, char** argv) {
     CLI::App app{"Runs the effect module as the audio engine does: loads and registers it, creates the effect, "
-                 "initializes it for a stand-in endpoint, negotiates the format, locks it and hands it every buffer "
+                 "initializes it for an endpoint, negotiates the format, locks it and hands it every buffer "
                  "of a file (or of a generated 20 Hz to 20 kHz sweep), then unlocks, releases and unregisters."};
     HostOptions options;
     options.module = ModuleBesideExecutable();
@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     auto* input = app.add_option("INPUT", options.input, "audio file that libsndfile reads (WAV, FLAC, Ogg, ...); "
                                                           "without one, the generated sweep");
     app.add_option("--module", options.module, "the module file")->capture_default_str();
-    app.add_option("--endpoint", options.endpoint, "endpoint GUID, or a whole device ID")->capture_default_str();
+    app.add_option("--endpoint", options.endpoint, std::string("the endpoint: ") + kEndpointForms)
+        ->capture_default_str();
     app.add_flag("--list-endpoints", listEndpoints, "print the endpoints and exit");
     app.add_option("--rate", options.rate, "sweep: frames per second")->capture_default_str()->excludes(input)
         ->check(NumberInRange(1, 100000000));
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     }
     std::optional<std::string> endpoint = ParseEndpoint(options.endpoint);
     if (!endpoint) {
-        std::fprintf(stderr, "apo-host: %s is not an endpoint GUID or device ID\n", PathText(options.endpoint).c_str());
+        std::fprintf(stderr, "apo-host: %s is not %s\n", PathText(options.endpoint).c_str(), kEndpointForms);
         return 2;
     }
     options.endpoint = *endpoint;
