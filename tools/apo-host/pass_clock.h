@@ -21,7 +21,8 @@ public:
     PassClock& operator=(const PassClock&) = delete;
     ~PassClock();
 
-    // Offline, after the lock: whether an analysis thread came to run the passes.
+    // Offline, after the lock: whether an analysis thread came to run the passes (on Windows,
+    // where nothing tells, it is taken to have come).
     bool AwaitThread();
     // Offline, after the buffer that completes an analysis period: that pass, run and published.
     // HostError when it does not finish.

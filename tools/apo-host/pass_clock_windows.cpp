@@ -62,6 +62,14 @@ bool IsAwaitingPass(const std::vector<BYTE>& bytes) {
 // A read that meets the effect's SetValue can find no value at all for a moment.
 bool IsRecord(const std::vector<BYTE>& bytes) { return bytes.size() == sizeof(SpectrumRecord); }
 
+void Log(RecordLog& log, std::vector<BYTE>& record, bool atUnlock) {
+    PROPVARIANT value{};
+    value.vt = VT_BLOB;
+    value.blob.cbSize = ULONG(record.size());
+    value.blob.pBlobData = record.data();
+    log.Record(value, atUnlock, atUnlock ? 0 : OtherThreadsCpuSeconds());
+}
+
 }  // namespace
 
 PassClock::PassClock(Pace pace, HostEndpoint& endpoint, RecordLog& log) : pace_(pace), endpoint_(endpoint), log_(log) {
@@ -81,10 +89,14 @@ PassClock::~PassClock() {
     }
 }
 
-bool PassClock::AwaitThread() { return endpoint_.SpectrumStore() != nullptr; }
+// The effect's thread runs on the real clock, whether or not it has a store to publish on; no
+// platform service tells the host of it.
+bool PassClock::AwaitThread() { return true; }
 
+// Without a store the effect publishes nothing, and there is no pass to wait for.
 void PassClock::RunPass() {
     IPropertyStore* store = endpoint_.SpectrumStore();
+    if (!store) return;
     const ULONGLONG start = GetTickCount64();
     std::vector<BYTE> bytes = Read(store);
     while (!IsRecord(bytes)) {
@@ -92,11 +104,7 @@ void PassClock::RunPass() {
         Sleep(1);
         bytes = Read(store);
     }
-    PROPVARIANT value{};
-    value.vt = VT_BLOB;
-    value.blob.cbSize = ULONG(bytes.size());
-    value.blob.pBlobData = bytes.data();
-    log_.Record(value, false, OtherThreadsCpuSeconds());
+    Log(log_, bytes, false);
     Write(store, kAwaitingPass, sizeof(kAwaitingPass));
 }
 
@@ -107,9 +115,5 @@ void PassClock::Look(bool atUnlock) {
     // The unlock's zero record is in the store now, whatever was there before it.
     if (!IsRecord(bytes) || (!atUnlock && bytes == seen_)) return;
     seen_ = bytes;
-    PROPVARIANT value{};
-    value.vt = VT_BLOB;
-    value.blob.cbSize = ULONG(bytes.size());
-    value.blob.pBlobData = bytes.data();
-    log_.Record(value, atUnlock, atUnlock ? 0 : OtherThreadsCpuSeconds());
+    Log(log_, bytes, atUnlock);
 }
