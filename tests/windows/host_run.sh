@@ -30,7 +30,7 @@ win() { winepath -w "$1"; }
 class_key='HKEY_CLASSES_ROOT\CLSID\{8984125E-45EA-406b-AADF-465D26051E67}\InprocServer32'
 registration() { wine_reg query "$class_key" 2>/dev/null || echo "not registered"; }
 
-for kind in sweep-silence pcm16 truncated not-riff unsupported; do python3 "$here/make_wav.py" $kind $kind.wav; done
+for kind in sweep-silence pcm16 truncated not-riff unsupported; do perl "$here/make_wav.pl" $kind $kind.wav; done
 
 endpoints=$(host --list-endpoints | tr -d '\r')
 echo "$endpoints"
@@ -55,17 +55,13 @@ for state in unregistered registered; do
   [[ $(registration) == "$before" ]] || fail "$state: the registration changed"
   cmp linux.bin $state.bin || fail "$state: the records differ from the Linux host's"
   [[ $(stat -c %s $state.bin) -gt $((3 * 472)) ]] || fail "$state: too few records"
-  cmp <(python3 "$here/wav_data.py" sweep-silence.wav) <(python3 "$here/wav_data.py" $state.out.wav) ||
+  cmp <(perl "$here/wav_data.pl" sweep-silence.wav) <(perl "$here/wav_data.pl" $state.out.wav) ||
     fail "$state: the processed audio is not the input"
   [[ $(view --once "$capture_guid") == "zero "* ]] || fail "$state: the store does not hold the zero record"
 done
 # Equal records in a row: the silent stretch published some, and the schedule held.
-python3 - linux.bin <<'PY' || fail "the records hold no two equal ones in a row"
-import sys
-d = open(sys.argv[1], "rb").read()
-r = [d[i:i + 472] for i in range(0, len(d), 472)]
-sys.exit(0 if any(a == b for a, b in zip(r, r[1:-1])) else 1)
-PY
+perl -e 'local $/ = \472; my @r = <>; pop @r; exit !grep { $r[$_] eq $r[$_ + 1] } 0 .. $#r - 1' linux.bin ||
+  fail "no two records in a row are equal before the zero record of the unlock"
 
 echo "real time, with a viewer in a second process"
 host "$(win sweep-silence.wav)" --pace realtime --endpoint "$capture" --records-text "$(win realtime.txt)" \
