@@ -3,3 +3,4 @@
 #include <initguid.h>
 
 #include <mmdeviceapi.h>
+#include <functiondiscoverykeys_devpkey.h>

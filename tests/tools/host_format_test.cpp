@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "tools/apo-host/audio_sink.h"
+#include "tools/apo-host/sndfile_format.h"
 #include "tools/apo-host/host_error.h"
 #include "tools/common/path_text.h"
 

@@ -38,6 +38,20 @@ TEST(TerminalText, ColumnsCountCharactersAndCutsKeepThemWhole) {
     }
 }
 
+// A console without Unicode fonts: every character one ASCII character per column it takes.
+TEST(TerminalText, PlainCharactersKeepTheColumns) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"135 │ ▁▃▄▇█", "135 | ..::#"},
+        {"    └───", "    +---"},
+        {"音a·", "??a?"},
+        {"plain", "plain"},
+    };
+    for (const auto& [text, plain] : cases) {
+        EXPECT_EQ(PlainCharacters(text), plain) << text;
+        EXPECT_EQ(TextColumns(PlainCharacters(text)), TextColumns(text)) << text;
+    }
+}
+
 TEST(TerminalFrameLayout, LinesFitOrTheStatusStandsAlone) {
     ViewLayout threeLines = [](TerminalSize) { return std::vector<std::string>{"first", "second line", "third"}; };
     ViewLayout none = [](TerminalSize) { return std::vector<std::string>{}; };

@@ -6,6 +6,12 @@ export WINEDEBUG=-all
 export DISPLAY=
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+# A home of the suite's own beside the prefix, whose ALSA default is the null device: Wine then
+# lists one render and one capture endpoint, and lists none without it.
+export HOME="$WINE_PREFIX_DIR-home"
+mkdir -p "$HOME"
+echo 'pcm.!default { type null }' >"$HOME/.asoundrc"
+
 # The loader of the prefix's own width. The 32-bit one, which `wine` prefers, would see a 64-bit
 # prefix's system32 as its 32-bit twin and the registry through the 32-bit view.
 if [[ $WINE_ARCH == win64 ]]; then

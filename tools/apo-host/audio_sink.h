@@ -1,23 +1,17 @@
-// The processed audio, written with libsndfile in the format its file name's extension names.
+// The processed audio. On Linux written with libsndfile in the format its file name's extension
+// names (see sndfile_format.h); on Windows a 32-bit float WAV written through mmio.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/types.h"
 #include "tools/apo-host/pending_file.h"
 
-struct sf_private_tag;
-
-// The libsndfile format for the file name's extension, with the most faithful encoding it takes:
-// float keeps every sample exact. `frames` is the length to be written, 0 when not known. A WAV
-// that would outgrow its 32-bit sizes, or might, is RF64; AIFF and AU, which have no such
-// variant, refuse. HostError when no format fits.
-int AudioFileFormat(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames);
-
 class AudioSink {
 public:
-    // `frames` as AudioFileFormat takes it. HostError when no format fits, or the file cannot be
-    // written.
+    // `frames` is the length to be written, 0 when not known. HostError when no format fits
+    // (a WAV that would outgrow its sizes on Windows), or the file cannot be written.
     AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames);
     AudioSink(const AudioSink&) = delete;
     AudioSink& operator=(const AudioSink&) = delete;
@@ -29,6 +23,7 @@ public:
     void Finish();
 
 private:
+    struct Encoder;  // the platform's writer
     PendingFile file_;
-    sf_private_tag* sound_ = nullptr;
+    std::unique_ptr<Encoder> encoder_;
 };

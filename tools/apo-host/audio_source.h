@@ -1,4 +1,5 @@
-// Where the host's audio comes from: a file that libsndfile reads, or a generated sweep.
+// Where the host's audio comes from: a file (any that libsndfile reads on Linux, a WAV of 16-,
+// 24- or 32-bit integers or 32-bit floats read through mmio on Windows), or a generated sweep.
 #pragma once
 
 #include <memory>
@@ -19,8 +20,8 @@ public:
     virtual size_t Read(float* samples, size_t frames) = 0;
 };
 
-// A file, or a pipe or device read as a stream. HostError when libsndfile cannot read it, or when
-// a file holds no audio.
+// A file, or on Linux a pipe or device read as a stream. HostError when it cannot be read or is
+// of a format the platform's reader does not take, or when a file holds no audio.
 std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path);
 
 // A logarithmic sine sweep from 20 Hz to 20 kHz at half of full scale, the same on every channel.

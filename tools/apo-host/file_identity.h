@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
-// HostError when two of the outputs, or an output and the input, are one file: compared as the
-// device and inode of a file that exists, and as the resolved folder and name of one that does not.
+// HostError when two of the outputs, or an output and the input, are one file.
 void CheckDistinctFiles(const std::string& input, const std::vector<std::string>& outputs);
+
+// Equal for two names of one file. For a file that exists, its device and inode (Linux) or its
+// volume's serial number and file index (Windows); for one that does not, its resolved folder
+// and name, without case on Windows.
+std::string FileKey(const std::string& path);

@@ -1,15 +1,15 @@
 #include "tools/apo-host/host_session.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
-#include "platform/controls.h"
 #include "tools/apo-host/apo_module.h"
 #include "tools/apo-host/file_identity.h"
 #include "tools/apo-host/host_error.h"
 #include "tools/apo-host/live_view.h"
+#include "tools/apo-host/host_endpoint.h"
 #include "tools/apo-host/spectrogram_picture.h"
-#include "tools/apo-host/stand_in_endpoint.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
 #include "tools/common/record_text.h"
@@ -76,20 +76,6 @@ private:
     const std::atomic<bool>* interrupted_;
 };
 
-// The layer's clock follows audio time for an offline run, and goes back to real time after.
-class ClockMode {
-public:
-    explicit ClockMode(Pace pace) : manual_(pace == Pace::Offline) {
-        if (manual_) layer::UseManualClock();
-    }
-    ~ClockMode() {
-        if (manual_) layer::UseRealClock();
-    }
-
-private:
-    bool manual_;
-};
-
 }  // namespace
 
 HostReport RunHost(const HostOptions& options) {
@@ -113,8 +99,9 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
     {
         ApoModule module(options.module);
         module.Register();
-        StandInEndpoint endpoint(options.endpoint, options.storeFolder, log);
-        ClockMode clock(options.pace);
+        HostEndpoint endpoint(options.endpoint, options.storeFolder, log);
+        if (!endpoint.Warning().empty()) std::fprintf(stderr, "apo-host: %s\n", endpoint.Warning().c_str());
+        PassClock clock(options.pace, endpoint, log);
         ComRef<IAudioProcessingObject> effect = module.CreateEffect();
         APOInitSystemEffects init = endpoint.InitRecord(CLSID_CROVUVIVAZA);
         HRESULT hr = effect->Initialize(sizeof(init), reinterpret_cast<BYTE*>(&init));
@@ -139,7 +126,7 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
             if (live) show(stats, false);
         };
         report.stats = RunStream(effect.get(), formats, source, outputs.audio.get(), report.bufferFrames,
-                                 options.pace, log, onBuffer);
+                                 options.pace, clock, log, onBuffer);
         if (live) show(report.stats, true);
     }
     CoUninitialize();

@@ -13,7 +13,7 @@ struct HostOptions {
     UINT32 channels = 2;
     double seconds = 10.0;
     std::string module;
-    std::string endpoint;     // braced GUID
+    std::string endpoint;     // as ParseEndpoint gives it
     UINT32 bufferFrames = 0;  // 0: 10 ms of audio
     Pace pace = Pace::Offline;
     std::string output;

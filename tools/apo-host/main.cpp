@@ -1,57 +1,37 @@
 // apo-host: plays the audio engine's part for the effect module, through its exports and COM
 // interfaces only, on a file or a generated sweep.
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <map>
 
 #include <CLI/CLI.hpp>
 
-#include "platform/shared_store_controls.h"
 #include "tools/apo-host/apo_module.h"
+#include "tools/apo-host/host_endpoint.h"
 #include "tools/apo-host/host_error.h"
 #include "tools/apo-host/host_session.h"
 #include "tools/apo-host/summary.h"
-#include "tools/common/endpoint_id.h"
+#include "tools/common/interrupts.h"
 #include "tools/common/number_option.h"
 #include "tools/common/path_text.h"
 #include "tools/common/terminal_frame.h"
 
-namespace {
-
-constexpr const char* kDefaultEndpoint = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
-
-// An interrupted run still unlocks, unregisters and removes its unfinished outputs.
-std::atomic<bool> interrupted{false};
-void Interrupt(int) { interrupted = true; }
-
-// Without SA_RESTART, so that a wait on a pipe (an input with no writer yet, an output whose
-// reader has stopped reading) ends with the interrupt. A reader that goes away is a write error,
-// not a death that would leave the temporary files behind.
-void HandleSignals() {
-    struct sigaction action {};
-    action.sa_handler = Interrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     CLI::App app{"Runs the effect module as the audio engine does: loads and registers it, creates the effect, "
-                 "initializes it for a stand-in endpoint, negotiates the format, locks it and hands it every buffer "
+                 "initializes it for an endpoint, negotiates the format, locks it and hands it every buffer "
                  "of a file (or of a generated 20 Hz to 20 kHz sweep), then unlocks, releases and unregisters."};
     HostOptions options;
     options.module = ModuleBesideExecutable();
-    options.endpoint = kDefaultEndpoint;
-    options.storeFolder = layer::DefaultPublishFolder();
+    options.endpoint = DefaultEndpoint();
+    std::optional<std::string> storeFolder = DefaultStoreFolder();
+    options.storeFolder = storeFolder.value_or("");
+    bool listEndpoints = false;
 
     auto* input = app.add_option("INPUT", options.input, "audio file that libsndfile reads (WAV, FLAC, Ogg, ...); "
                                                           "without one, the generated sweep");
     app.add_option("--module", options.module, "the module file")->capture_default_str();
-    app.add_option("--endpoint", options.endpoint, "endpoint GUID of the stand-in device")->capture_default_str();
+    app.add_option("--endpoint", options.endpoint, std::string("the endpoint: ") + kEndpointForms)
+        ->capture_default_str();
+    app.add_flag("--list-endpoints", listEndpoints, "print the endpoints and exit");
     app.add_option("--rate", options.rate, "sweep: frames per second")->capture_default_str()->excludes(input)
         ->check(NumberInRange(1, 100000000));
     app.add_option("--channels", options.channels, "sweep: channels")->capture_default_str()->excludes(input)
@@ -72,19 +52,30 @@ int main(int argc, char** argv) {
     app.add_option("--picture", options.picture,
                    "spectrogram of the band and bin levels with its axes and colour key: SVG for a name ending in "
                    ".svg, PNG for any other");
-    app.add_option("--store-folder", options.storeFolder, "where the endpoint store is published for spectrum-view")
-        ->capture_default_str();
+    if (storeFolder)
+        app.add_option("--store-folder", options.storeFolder, "where the endpoint store is published for spectrum-view")
+            ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
-    std::optional<std::string> guid = NormalizeEndpointGuid(options.endpoint);
-    if (!guid) {
-        std::fprintf(stderr, "apo-host: %s is not an endpoint GUID\n", PathText(options.endpoint).c_str());
+    try {
+        if (listEndpoints) {
+            for (const std::string& line : EndpointListing()) std::printf("%s\n", line.c_str());
+            return 0;
+        }
+    } catch (const HostError& error) {
+        std::fprintf(stderr, "apo-host: %s\n", error.what());
+        return 1;
+    }
+    std::optional<std::string> endpoint = ParseEndpoint(options.endpoint);
+    if (!endpoint) {
+        std::fprintf(stderr, "apo-host: %s is not %s\n", PathText(options.endpoint).c_str(), kEndpointForms);
         return 2;
     }
-    options.endpoint = *guid;
+    options.endpoint = *endpoint;
     options.liveView = StdoutIsTerminal();
-    options.interrupted = &interrupted;
-    HandleSignals();
+    // An interrupted run still unlocks, unregisters and removes its unfinished outputs.
+    InterruptCatcher interrupts(BrokenPipes::FailTheWrite);
+    options.interrupted = &interrupts.Interrupted();
 
     try {
         HostReport report = RunHost(options);

@@ -1,12 +1,14 @@
-// An output file. A regular file, or a new name, is replaced whole (layer::FileReplacement) only
-// when complete, so that a failed run leaves nothing half-written; a pipe or a character device
-// (/dev/null, a terminal) that the user named is written in place as the run goes.
+// An output file, put in place only when complete, so that a failed run leaves nothing
+// half-written. On Linux a regular file, or a new name, is replaced whole (layer::FileReplacement);
+// a pipe or a character device (/dev/null, a terminal) that the user named is written in place as
+// the run goes. On Windows a temporary file beside the target is moved over it at the end
+// (MoveFileExW); anything but a file or a new name is refused.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
-
-#include "platform/file_replacement.h"
 
 class PendingFile {
 public:
@@ -20,13 +22,15 @@ public:
     ~PendingFile();
 
     const std::string& Target() const { return target_; }
-    int Descriptor() const { return inPlace_ >= 0 ? inPlace_ : replacement_.Descriptor(); }
+    // The open file, for the platform's own writers (libsndfile, mmio): a descriptor on Linux,
+    // a HANDLE on Windows.
+    intptr_t NativeFile() const;
     void Write(const void* data, size_t size);
     // Closes the file and, unless it was written in place, renames it over the target.
     void Commit();
 
 private:
+    struct Open;  // the platform's side
     std::string target_;
-    layer::FileReplacement replacement_;
-    int inPlace_ = -1;
+    std::unique_ptr<Open> open_;
 };

@@ -17,21 +17,23 @@ double ThisThreadCpuSeconds() {
 
 }  // namespace
 
-layer::StoreObserver RecordLog::Observer() {
-    return [this](const PROPERTYKEY& key, const PROPVARIANT& value) { Add(key, value); };
+std::function<void(const PROPERTYKEY&, const PROPVARIANT&)> RecordLog::Observer() {
+    return [this](const PROPERTYKEY& key, const PROPVARIANT& value) {
+        if (!(key.fmtid == PKEY_SpectrumData.fmtid && key.pid == PKEY_SpectrumData.pid)) return;
+        bool atUnlock = std::this_thread::get_id() == hostThread_;
+        // The analysis thread's whole CPU time so far: its waits cost nothing, so this is its passes.
+        Record(value, atUnlock, atUnlock ? 0 : ThisThreadCpuSeconds());
+    };
 }
 
-void RecordLog::Add(const PROPERTYKEY& key, const PROPVARIANT& value) {
-    if (!(key.fmtid == PKEY_SpectrumData.fmtid && key.pid == PKEY_SpectrumData.pid)) return;
+void RecordLog::Record(const PROPVARIANT& value, bool atUnlock, double analysisCpuSeconds) {
     if (value.vt != VT_BLOB || value.blob.cbSize != sizeof(SpectrumRecord) || !value.blob.pBlobData) return;
     PublishedRecord published{};
     std::memcpy(&published.record, value.blob.pBlobData, sizeof(SpectrumRecord));
     published.frame = position_.load(std::memory_order_relaxed);
-    published.atUnlock = std::this_thread::get_id() == hostThread_;
-    // The analysis thread's whole CPU time so far: its waits cost nothing, so this is its passes.
-    double cpu = published.atUnlock ? 0 : ThisThreadCpuSeconds();
+    published.atUnlock = atUnlock;
     std::lock_guard<std::mutex> hold(mutex_);
-    if (!published.atUnlock) analysisCpuSeconds_ = cpu;
+    if (!atUnlock) analysisCpuSeconds_ = analysisCpuSeconds;
     untaken_.push_back(published);
     latest_ = published;
     count_ += 1;

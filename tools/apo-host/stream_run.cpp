@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/controls.h"
 #include "tools/apo-host/host_error.h"
 #include "tools/apo-host/pass_schedule.h"
 #include "tools/common/hresult_text.h"
@@ -14,11 +13,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr DWORD kAnalysisPeriodMs = 200;
-// Real time the host gives the analysis thread: to start, and to finish a pass.
-constexpr DWORD kThreadStartMs = 2000;
-constexpr DWORD kPassMs = 10000;
 
 template <typename T>
 ComRef<T> Query(IUnknown* object, REFIID iid, const char* name) {
@@ -57,7 +51,7 @@ double LoadPercent(const StreamStats& stats, double analysisCpuSeconds, UINT32 r
 }
 
 StreamStats RunStream(IAudioProcessingObject* effect, const NegotiatedFormats& formats, AudioSource& source,
-                      AudioSink* sink, UINT32 bufferFrames, Pace pace, RecordLog& log,
+                      AudioSink* sink, UINT32 bufferFrames, Pace pace, PassClock& clock, RecordLog& log,
                       const std::function<void(const StreamStats&)>& onBuffer) {
     auto rt = Query<IAudioProcessingObjectRT>(effect, IID_IAudioProcessingObjectRT, "IAudioProcessingObjectRT");
     auto config = Query<IAudioProcessingObjectConfiguration>(effect, IID_IAudioProcessingObjectConfiguration,
@@ -72,7 +66,7 @@ StreamStats RunStream(IAudioProcessingObject* effect, const NegotiatedFormats& f
 
     StreamStats stats;
     LockedStream locked(config.get(), &inDescriptor, &outDescriptor);
-    if (pace == Pace::Offline) stats.analysisThread = layer::AwaitTimedWaiters(1, kThreadStartMs);
+    if (pace == Pace::Offline) stats.analysisThread = clock.AwaitThread();
     PassSchedule schedule(rate);
     const Clock::time_point start = Clock::now();
     while (size_t frames = source.Read(in.data(), bufferFrames)) {
@@ -94,17 +88,18 @@ StreamStats RunStream(IAudioProcessingObject* effect, const NegotiatedFormats& f
         stats.buffers += 1;
         log.SetPosition(stats.frames);
         if (pace == Pace::Offline && stats.analysisThread && schedule.PassAfter(stats.frames)) {
-            layer::AdvanceClock(kAnalysisPeriodMs);
-            if (!layer::AwaitTimedWaiters(1, kPassMs)) throw HostError("the analysis thread did not finish its pass");
+            clock.RunPass();
             stats.passes += 1;
         }
         if (pace == Pace::Realtime)
             std::this_thread::sleep_until(
                 start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(stats.frames) / rate)));
+        clock.Look(false);
         stats.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (onBuffer) onBuffer(stats);
     }
     locked.Unlock();
+    clock.Look(true);
     stats.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     return stats;
 }

@@ -7,11 +7,8 @@
 #include "tools/apo-host/audio_sink.h"
 #include "tools/apo-host/audio_source.h"
 #include "tools/apo-host/negotiation.h"
+#include "tools/apo-host/pass_clock.h"
 #include "tools/apo-host/record_log.h"
-
-// offline: as fast as it goes, on the layer's manual clock, one analysis pass per 200 ms of
-// audio; realtime: a buffer every buffer period, on wall time.
-enum class Pace { Offline, Realtime };
 
 struct StreamStats {
     uint64_t frames = 0;
@@ -27,8 +24,7 @@ struct StreamStats {
 // each second of audio.
 double LoadPercent(const StreamStats& stats, double analysisCpuSeconds, UINT32 rate);
 
-// The offline run needs the layer's manual clock switched on before the effect is locked.
-// `sink` may be null; `onBuffer` sees the stats after every buffer. HostError on failure.
+// The pass clock is made before the effect is locked. `sink` may be null; `onBuffer` sees the stats after every buffer. HostError on failure.
 StreamStats RunStream(IAudioProcessingObject* effect, const NegotiatedFormats& formats, AudioSource& source,
-                      AudioSink* sink, UINT32 bufferFrames, Pace pace, RecordLog& log,
+                      AudioSink* sink, UINT32 bufferFrames, Pace pace, PassClock& clock, RecordLog& log,
                       const std::function<void(const StreamStats&)>& onBuffer);

@@ -1,12 +1,6 @@
 #include "tools/common/terminal_frame.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 namespace {
-
-// What a terminal that does not tell its size is taken to be.
-constexpr TerminalSize kUnknownSize{80, 24};
 
 struct Character {
     size_t bytes;  // the length of its encoding, 1 for a byte that begins none
@@ -69,6 +63,27 @@ std::string CutToColumns(std::string_view text, int columns) {
     return cut;
 }
 
+std::string PlainCharacters(std::string_view text) {
+    std::string plain;
+    for (size_t at = 0; at < text.size();) {
+        Character c = Decode(text, at);
+        at += c.bytes;
+        if (c.valid && c.code < 0x80) {
+            plain += char(c.code);
+            continue;
+        }
+        char shown = '?';
+        if (c.valid && c.code >= 0x2581 && c.code <= 0x2583) shown = '.';
+        if (c.valid && c.code >= 0x2584 && c.code <= 0x2587) shown = ':';
+        if (c.valid && c.code == 0x2588) shown = '#';
+        if (c.valid && c.code == 0x2502) shown = '|';
+        if (c.valid && c.code == 0x2500) shown = '-';
+        if (c.valid && c.code == 0x2514) shown = '+';
+        plain.append(size_t(Columns(c)), shown);
+    }
+    return plain;
+}
+
 std::vector<std::string> FitFrame(const ViewLayout& view, const std::string& status, TerminalSize size) {
     if (size.columns < 1 || size.rows < 1) return {};
     std::vector<std::string> lines = view(size);
@@ -83,18 +98,17 @@ TerminalFrame::~TerminalFrame() {
     std::fflush(out_);
 }
 
-TerminalSize TerminalFrame::Size() const {
-    winsize window{};
-    if (ioctl(fileno(out_), TIOCGWINSZ, &window) != 0 || window.ws_col == 0 || window.ws_row == 0) return kUnknownSize;
-    return TerminalSize{window.ws_col, window.ws_row};
-}
-
 void TerminalFrame::Draw(const ViewLayout& view, const std::string& status) {
     TerminalSize size = Size();
     std::vector<std::string> lines = FitFrame(view, status, size);
+    if (!movesCursor_)
+        for (std::string& line : lines) line = PlainCharacters(line);
     if (drawn_ && size == size_ && lines == lines_) return;
     std::string text;
-    if (drawn_ && size != size_) {
+    if (!movesCursor_) {
+        // Each frame below the one before.
+        if (drawn_) text += "\r\n";
+    } else if (drawn_ && size != size_) {
         // The terminal may have rewrapped the old frame: start again from the top.
         text += "\x1b[H\x1b[J";
     } else if (drawn_) {
@@ -111,5 +125,3 @@ void TerminalFrame::Draw(const ViewLayout& view, const std::string& status) {
     size_ = size;
     lines_ = std::move(lines);
 }
-
-bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }

@@ -1,6 +1,7 @@
 // A view redrawn in place on a terminal and fitted to it: the terminal's size is read again
 // before every draw, and nothing is written past its last column or its last row, so that the
-// scrollback above the view is left alone.
+// scrollback above the view is left alone. A Windows console that takes no virtual-terminal
+// sequences gets each new frame as plain lines of ASCII instead.
 #pragma once
 
 #include <cstdio>
@@ -28,10 +29,16 @@ int TextColumns(std::string_view text);
 // The text up to `columns` columns, control characters and bytes that are not UTF-8 shown as '?',
 // so that nothing in it moves the cursor.
 std::string CutToColumns(std::string_view text, int columns);
+// The text with what a console without Unicode fonts may not show in ASCII, column for column:
+// the bars' eighths as '.' (below half), ':' (half or more) and '#' (full), the axis lines as
+// '|', '-' and '+', any other character past ASCII as '?'.
+std::string PlainCharacters(std::string_view text);
 
 class TerminalFrame {
 public:
-    explicit TerminalFrame(std::FILE* out) : out_(out) {}
+    // On Windows, sets the console's output to UTF-8 and turns on its virtual-terminal sequences
+    // where it takes them.
+    explicit TerminalFrame(std::FILE* out);
     TerminalFrame(const TerminalFrame&) = delete;
     TerminalFrame& operator=(const TerminalFrame&) = delete;
     // Leaves the cursor at the start of the line below the frame.
@@ -45,10 +52,11 @@ private:
     TerminalSize Size() const;
 
     std::FILE* out_;
+    bool movesCursor_ = true;  // false: no cursor movement, no characters past ASCII
     bool drawn_ = false;
     TerminalSize size_{0, 0};
     std::vector<std::string> lines_;
 };
 
-// True when standard output is a terminal.
+// True when standard output is a terminal (a console on Windows).
 bool StdoutIsTerminal();

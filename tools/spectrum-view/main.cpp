@@ -1,6 +1,5 @@
 // spectrum-view: the user-interface side. Reads the spectrum record that a host publishes on an
 // endpoint's property store, from another process, and shows it.
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -8,33 +7,18 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/module_ids.h"
-#include "platform/shared_store_controls.h"
-#include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/interrupts.h"
 #include "tools/common/number_option.h"
 #include "tools/common/path_text.h"
 #include "tools/common/record_text.h"
 #include "tools/common/spectrum_bars.h"
-#include "tools/common/store_folder_text.h"
 #include "tools/common/terminal_frame.h"
+#include "tools/spectrum-view/viewer_store.h"
 
 namespace {
 
 constexpr long kPollMs = 100;
-
-volatile std::sig_atomic_t stopRequested = 0;
-void RequestStop(int) { stopRequested = 1; }
-
-// Without SA_RESTART: a signal cuts short the poll's sleep or a write to a full pipe, and the
-// loop sees the request at once. The store's reads never block.
-void StopOnInterrupt() {
-    struct sigaction action {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 enum class Seen { Nothing, Live, Zero, Unreadable };
 
@@ -112,8 +96,10 @@ int main(int argc, char** argv) {
     CLI::App app{"Shows the live spectrum that apo-host publishes on an endpoint, from another process."};
     std::string endpoint;
     app.add_option("ENDPOINT", endpoint, "endpoint GUID, as given to apo-host --endpoint")->required();
-    std::string folder = layer::DefaultPublishFolder();
-    app.add_option("--store-folder", folder, "folder of the published endpoint stores")->capture_default_str();
+    std::optional<std::string> defaultFolder = DefaultViewerStoreFolder();
+    std::string folder = defaultFolder.value_or("");
+    if (defaultFolder)
+        app.add_option("--store-folder", folder, "folder of the published endpoint stores")->capture_default_str();
     // The record carries no rate: the frequency labels take it from here.
     UINT32 rate = 48000;
     app.add_option("--rate", rate, "frames per second of the stream the record is analysed from, for the frequency "
@@ -124,27 +110,29 @@ int main(int argc, char** argv) {
     app.add_flag("--once", once, "print the current record as one line and exit");
     CLI11_PARSE(app, argc, argv);
 
-    std::optional<std::string> guid = NormalizeEndpointGuid(endpoint);
+    std::optional<std::string> guid = ParseViewerEndpoint(endpoint);
     if (!guid) {
         std::fprintf(stderr, "spectrum-view: %s is not an endpoint GUID\n", PathText(endpoint).c_str());
         return 2;
     }
-    std::u16string deviceId = EndpointDeviceId(*guid);
-    IPropertyStore* store = nullptr;
-    HRESULT hr = layer::OpenPublishedStore(deviceId.c_str(), folder, &store);
-    if (FAILED(hr)) {
-        std::fprintf(stderr, "spectrum-view: cannot open the store of %s in %s: %s\n", guid->c_str(),
-                     PathText(folder).c_str(), StoreFolderText(PathText(folder), hr).c_str());
+    CoInitializeEx(nullptr, 0);  // 0: the multithreaded apartment
+    std::string error;
+    ComRef<IPropertyStore> store = OpenViewerStore(*guid, folder, error);
+    if (!store) {
+        std::fprintf(stderr, "spectrum-view: %s\n", error.c_str());
+        CoUninitialize();
         return 1;
     }
 
-    StopOnInterrupt();
+    // An interrupt cuts short the poll's sleep or a write to a full pipe, and the loop sees it at
+    // once. The store's reads never block.
+    InterruptCatcher interrupts(BrokenPipes::EndTheProcess);
     bool terminal = !once && StdoutIsTerminal();
     TerminalFrame frame(stdout);
     Reading shown;
     bool first = true;
-    while (!stopRequested) {
-        Reading reading = Read(store);
+    while (!interrupts.Interrupted()) {
+        Reading reading = Read(store.get());
         if (terminal) {
             // Every poll, so that a resized terminal is followed; the frame skips what did not change.
             frame.Draw([&](TerminalSize size) { return Screen(*guid, reading, rate, size); },
@@ -158,6 +146,7 @@ int main(int argc, char** argv) {
         if (once) break;
         SleepPoll();
     }
-    store->Release();
+    store.Reset();
+    CoUninitialize();
     return shown.seen == Seen::Unreadable ? 1 : 0;
 }

@@ -3,11 +3,12 @@
 #include <sndfile.h>
 #include <strings.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <utility>
 
+#include "tools/apo-host/audio_size.h"
 #include "tools/apo-host/host_error.h"
+#include "tools/apo-host/sndfile_format.h"
 #include "tools/common/path_text.h"
 
 namespace {
@@ -18,10 +19,6 @@ const char* ListedExtension(const std::string& extension) {
     if (strcasecmp(extension.c_str(), "aif") == 0) return "aiff";
     return extension.c_str();
 }
-
-// Room left under the 32-bit sizes for the header libsndfile writes (a PEAK chunk of 1024
-// channels is 8 KiB).
-constexpr uint64_t kHeaderBytes = 64 * 1024;
 
 // Containers whose sizes are 32-bit fields: past them the sizes would wrap.
 bool HasThirtyTwoBitSizes(int major) {
@@ -37,12 +34,6 @@ uint64_t BytesPerSample(int subtype) {
     default:
         return 4;
     }
-}
-
-std::string Gibibytes(uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.1f GiB", double(bytes) / double(1ull << 30));
-    return text;
 }
 
 }  // namespace
@@ -67,9 +58,8 @@ int AudioFileFormat(const std::string& path, UINT32 rate, UINT32 channels, uint6
             if (!sf_format_check(&info)) continue;
             if (!HasThirtyTwoBitSizes(major.format)) return info.format;
             // A length that does not fit, or that is not known (a stream), needs 64-bit sizes.
-            uint64_t bytes = frames * channels * BytesPerSample(subtype);
-            if (frames > 0 && bytes / channels / BytesPerSample(subtype) == frames && bytes <= 0xFFFFFFFFull - kHeaderBytes)
-                return info.format;
+            uint64_t bytes = AudioBytes(frames, channels, BytesPerSample(subtype));
+            if (bytes > 0 && bytes <= 0xFFFFFFFFull - kHeaderBytes) return info.format;
             if (major.format == SF_FORMAT_WAV || major.format == SF_FORMAT_WAVEX) return SF_FORMAT_RF64 | subtype;
             throw HostError("cannot write " + PathText(path) + ": " + major.name + " holds at most 4 GiB of audio, " +
                             (frames > 0 ? "this run makes " + Gibibytes(bytes) : "and the input's length is not known") +
@@ -81,28 +71,33 @@ int AudioFileFormat(const std::string& path, UINT32 rate, UINT32 channels, uint6
                     std::to_string(rate) + " Hz");
 }
 
-AudioSink::AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames) : file_(path) {
+struct AudioSink::Encoder {
+    SNDFILE* sound = nullptr;
+};
+
+AudioSink::AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames)
+    : file_(path), encoder_(std::make_unique<Encoder>()) {
     SF_INFO info{};
     info.samplerate = int(rate);
     info.channels = int(channels);
     info.format = AudioFileFormat(path, rate, channels, frames);
-    sound_ = sf_open_fd(file_.Descriptor(), SFM_WRITE, &info, SF_FALSE);
-    if (!sound_) throw HostError("cannot write " + PathText(path) + ": " + sf_strerror(nullptr));
+    encoder_->sound = sf_open_fd(int(file_.NativeFile()), SFM_WRITE, &info, SF_FALSE);
+    if (!encoder_->sound) throw HostError("cannot write " + PathText(path) + ": " + sf_strerror(nullptr));
     // Integer encodings clip instead of wrapping around.
-    sf_command(sound_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(encoder_->sound, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
 AudioSink::~AudioSink() {
-    if (sound_) sf_close(sound_);
+    if (encoder_->sound) sf_close(encoder_->sound);
 }
 
 void AudioSink::Write(const float* samples, size_t frames) {
-    if (sf_writef_float(sound_, samples, sf_count_t(frames)) != sf_count_t(frames))
-        throw HostError("cannot write " + PathText(file_.Target()) + ": " + sf_strerror(sound_));
+    if (sf_writef_float(encoder_->sound, samples, sf_count_t(frames)) != sf_count_t(frames))
+        throw HostError("cannot write " + PathText(file_.Target()) + ": " + sf_strerror(encoder_->sound));
 }
 
 void AudioSink::Finish() {
-    int result = sf_close(std::exchange(sound_, nullptr));
+    int result = sf_close(std::exchange(encoder_->sound, nullptr));
     if (result != 0) throw HostError("cannot write " + PathText(file_.Target()) + ": " + sf_error_number(result));
     file_.Commit();
 }

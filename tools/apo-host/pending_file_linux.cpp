@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/file_replacement.h"
 #include "tools/apo-host/host_error.h"
 #include "tools/common/path_text.h"
 
@@ -33,12 +34,19 @@ int OpenInPlace(const std::string& target, bool pipe) {
 
 }  // namespace
 
-PendingFile::PendingFile(std::string target) : target_(std::move(target)) {
+struct PendingFile::Open {
+    layer::FileReplacement replacement;
+    int inPlace = -1;
+
+    int Descriptor() const { return inPlace >= 0 ? inPlace : replacement.Descriptor(); }
+};
+
+PendingFile::PendingFile(std::string target) : target_(std::move(target)), open_(std::make_unique<Open>()) {
     struct stat info;
     if (stat(target_.c_str(), &info) == 0) {
         if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
-            inPlace_ = OpenInPlace(target_, S_ISFIFO(info.st_mode));
-            if (inPlace_ < 0) throw CannotWrite(target_, errno == ENXIO ? "the pipe has no reader" : std::strerror(errno));
+            open_->inPlace = OpenInPlace(target_, S_ISFIFO(info.st_mode));
+            if (open_->inPlace < 0) throw CannotWrite(target_, errno == ENXIO ? "the pipe has no reader" : std::strerror(errno));
             return;
         }
         if (!S_ISREG(info.st_mode)) throw CannotWrite(target_, Refused(info.st_mode));
@@ -47,24 +55,26 @@ PendingFile::PendingFile(std::string target) : target_(std::move(target)) {
                                            " hard links, which replacing it would break; remove it first");
     }
     // 0666 less the umask: the mode any new file gets.
-    if (int error = replacement_.Open(target_, 0666)) throw CannotWrite(target_, std::strerror(error));
+    if (int error = open_->replacement.Open(target_, 0666)) throw CannotWrite(target_, std::strerror(error));
 }
 
+intptr_t PendingFile::NativeFile() const { return open_->Descriptor(); }
+
 PendingFile::~PendingFile() {
-    if (inPlace_ >= 0) close(inPlace_);
+    if (open_->inPlace >= 0) close(open_->inPlace);
 }
 
 void PendingFile::Write(const void* data, size_t size) {
-    int error = layer::WriteWhole(Descriptor(), data, size);
+    int error = layer::WriteWhole(open_->Descriptor(), data, size);
     // Only the host's interrupt handlers break into a write: a pipe whose reader stopped reading.
     if (error == EINTR) throw HostError("interrupted");
     if (error) throw CannotWrite(target_, std::strerror(error));
 }
 
 void PendingFile::Commit() {
-    if (inPlace_ < 0) {
-        if (int error = replacement_.Commit()) throw CannotWrite(target_, std::strerror(error));
+    if (open_->inPlace < 0) {
+        if (int error = open_->replacement.Commit()) throw CannotWrite(target_, std::strerror(error));
         return;
     }
-    if (close(std::exchange(inPlace_, -1)) != 0) throw CannotWrite(target_, std::strerror(errno));
+    if (close(std::exchange(open_->inPlace, -1)) != 0) throw CannotWrite(target_, std::strerror(errno));
 }

@@ -1,4 +1,4 @@
-#include "tools/apo-host/stand_in_endpoint.h"
+#include "tools/apo-host/host_endpoint.h"
 
 #include "platform/shared_store_controls.h"
 #include "tools/apo-host/host_error.h"
@@ -6,7 +6,25 @@
 #include "tools/common/hresult_text.h"
 #include "tools/common/store_folder_text.h"
 
-StandInEndpoint::StandInEndpoint(const std::string& guid, const std::string& publishFolder, RecordLog& log)
+namespace {
+
+constexpr const char* kStandInEndpoint = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
+
+}  // namespace
+
+const char* const kEndpointForms = "an endpoint GUID";
+
+std::string DefaultEndpoint() { return kStandInEndpoint; }
+
+std::optional<std::string> ParseEndpoint(const std::string& text) { return NormalizeEndpointGuid(text); }
+
+std::vector<std::string> EndpointListing() {
+    return {std::string("any GUID names a stand-in capture endpoint made for the run; by default ") + kStandInEndpoint};
+}
+
+std::optional<std::string> DefaultStoreFolder() { return layer::DefaultPublishFolder(); }
+
+HostEndpoint::HostEndpoint(const std::string& guid, const std::string& publishFolder, RecordLog& log)
     : deviceId_(EndpointDeviceId(guid)) {
     layer::AddDevice(deviceId_.c_str(), true);
     deviceStore_ = ComRef<IPropertyStore>(layer::DeviceStore(deviceId_.c_str()));
@@ -29,17 +47,8 @@ StandInEndpoint::StandInEndpoint(const std::string& guid, const std::string& pub
     if (FAILED(hr)) throw HostError("the system-effects store refused the endpoint GUID: " + HresultText(hr));
 }
 
-StandInEndpoint::~StandInEndpoint() {
+HostEndpoint::~HostEndpoint() {
     layer::ObserveStore(deviceStore_.get(), nullptr);
     deviceStore_.Reset();
     layer::RemoveDevice(deviceId_.c_str());
-}
-
-APOInitSystemEffects StandInEndpoint::InitRecord(REFCLSID effect) const {
-    APOInitSystemEffects record{};
-    record.APOInit.cbSize = sizeof(APOInitSystemEffects);
-    record.APOInit.clsid = effect;
-    record.pAPOEndpointProperties = deviceStore_.get();
-    record.pAPOSystemEffectsProperties = systemEffectsStore_.get();
-    return record;
 }

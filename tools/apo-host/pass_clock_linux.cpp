@@ -1,0 +1,32 @@
+#include "tools/apo-host/pass_clock.h"
+
+#include "platform/controls.h"
+#include "tools/apo-host/host_error.h"
+
+namespace {
+
+constexpr DWORD kAnalysisPeriodMs = 200;
+// Real time the host gives the analysis thread: to start, and to finish a pass.
+constexpr DWORD kThreadStartMs = 2000;
+constexpr DWORD kPassMs = 10000;
+
+}  // namespace
+
+// The layer's clock follows audio time for an offline run, and goes back to real time after.
+PassClock::PassClock(Pace pace, HostEndpoint& endpoint, RecordLog& log) : pace_(pace), endpoint_(endpoint), log_(log) {
+    if (pace_ == Pace::Offline) layer::UseManualClock();
+}
+
+PassClock::~PassClock() {
+    if (pace_ == Pace::Offline) layer::UseRealClock();
+}
+
+bool PassClock::AwaitThread() { return layer::AwaitTimedWaiters(1, kThreadStartMs); }
+
+void PassClock::RunPass() {
+    layer::AdvanceClock(kAnalysisPeriodMs);
+    if (!layer::AwaitTimedWaiters(1, kPassMs)) throw HostError("the analysis thread did not finish its pass");
+}
+
+// The store's observer has logged every record already.
+void PassClock::Look(bool) {}

@@ -1,0 +1,119 @@
+#include "tools/apo-host/pass_clock.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/module_ids.h"
+#include "tools/apo-host/host_error.h"
+#include "tools/common/hresult_text.h"
+
+namespace {
+
+// Real time a pass may take to publish, counted from the audio that completes its period; the
+// thread wakes 200 ms after its last pass.
+constexpr ULONGLONG kPassMs = 10000;
+
+// Put in the store before each offline pass and never published by the effect, whose records are
+// 472 bytes: a pass that publishes the very record of the one before still changes the store.
+// Readers skip a value of another size.
+constexpr BYTE kAwaitingPass[4] = {'w', 'a', 'i', 't'};
+
+double Seconds(const FILETIME& time) {
+    return double((ULONGLONG(time.dwHighDateTime) << 32) | time.dwLowDateTime) * 1e-7;
+}
+
+// No thread of the platform tells its CPU time to another: the analysis thread's is the
+// process's, less the host's own thread's.
+double OtherThreadsCpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    double process = 0, host = 0;
+    if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        process = Seconds(kernel) + Seconds(user);
+    if (GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) host = Seconds(kernel) + Seconds(user);
+    return process > host ? process - host : 0;
+}
+
+// What the store holds under PKEY_SpectrumData, as bytes; empty when it holds no blob.
+std::vector<BYTE> Read(IPropertyStore* store) {
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    std::vector<BYTE> bytes;
+    if (SUCCEEDED(store->GetValue(PKEY_SpectrumData, &value)) && value.vt == VT_BLOB && value.blob.pBlobData)
+        bytes.assign(value.blob.pBlobData, value.blob.pBlobData + value.blob.cbSize);
+    PropVariantClear(&value);
+    return bytes;
+}
+
+void Write(IPropertyStore* store, const BYTE* data, size_t size) {
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    value.vt = VT_BLOB;
+    value.blob.cbSize = ULONG(size);
+    value.blob.pBlobData = const_cast<BYTE*>(data);
+    HRESULT hr = store->SetValue(PKEY_SpectrumData, value);
+    if (FAILED(hr)) throw HostError("the endpoint store refused the host's value: " + HresultText(hr));
+}
+
+bool IsAwaitingPass(const std::vector<BYTE>& bytes) {
+    return bytes.size() == sizeof(kAwaitingPass) && std::memcmp(bytes.data(), kAwaitingPass, sizeof(kAwaitingPass)) == 0;
+}
+
+// A read that meets the effect's SetValue can find no value at all for a moment.
+bool IsRecord(const std::vector<BYTE>& bytes) { return bytes.size() == sizeof(SpectrumRecord); }
+
+void Log(RecordLog& log, std::vector<BYTE>& record, bool atUnlock) {
+    PROPVARIANT value{};
+    value.vt = VT_BLOB;
+    value.blob.cbSize = ULONG(record.size());
+    value.blob.pBlobData = record.data();
+    log.Record(value, atUnlock, atUnlock ? 0 : OtherThreadsCpuSeconds());
+}
+
+}  // namespace
+
+PassClock::PassClock(Pace pace, HostEndpoint& endpoint, RecordLog& log) : pace_(pace), endpoint_(endpoint), log_(log) {
+    IPropertyStore* store = endpoint_.SpectrumStore();
+    if (!store) return;
+    seen_ = Read(store);
+    if (pace_ == Pace::Offline) Write(store, kAwaitingPass, sizeof(kAwaitingPass));
+}
+
+// A run that ended before the unlock gives back what the store held before it.
+PassClock::~PassClock() {
+    IPropertyStore* store = endpoint_.SpectrumStore();
+    if (!store || !IsAwaitingPass(Read(store))) return;
+    try {
+        Write(store, seen_.data(), seen_.size());
+    } catch (const HostError&) {
+    }
+}
+
+// The effect's thread runs on the real clock, whether or not it has a store to publish on; no
+// platform service tells the host of it.
+bool PassClock::AwaitThread() { return true; }
+
+// Without a store the effect publishes nothing, and there is no pass to wait for.
+void PassClock::RunPass() {
+    IPropertyStore* store = endpoint_.SpectrumStore();
+    if (!store) return;
+    const ULONGLONG start = GetTickCount64();
+    std::vector<BYTE> bytes = Read(store);
+    while (!IsRecord(bytes)) {
+        if (GetTickCount64() - start > kPassMs) throw HostError("the analysis thread did not publish its pass");
+        Sleep(1);
+        bytes = Read(store);
+    }
+    Log(log_, bytes, false);
+    Write(store, kAwaitingPass, sizeof(kAwaitingPass));
+}
+
+void PassClock::Look(bool atUnlock) {
+    IPropertyStore* store = endpoint_.SpectrumStore();
+    if (!store || (pace_ == Pace::Offline && !atUnlock)) return;
+    std::vector<BYTE> bytes = Read(store);
+    // The unlock's zero record is in the store now, whatever was there before it.
+    if (!IsRecord(bytes) || (!atUnlock && bytes == seen_)) return;
+    seen_ = bytes;
+    Log(log_, bytes, atUnlock);
+}

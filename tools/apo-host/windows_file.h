@@ -1,0 +1,20 @@
+// What the host's Windows file seams share: names for Win32, its error texts and mmio over a
+// file the host opened itself (mmio's own opening takes ANSI names only).
+#pragma once
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <string>
+
+// mmio's offsets are 32-bit signed: the largest RIFF file it reads or writes.
+constexpr uint64_t kLargestMmioFile = 0x7FFFFFFF;
+
+// The name in UTF-16; HostError "cannot VERB NAME: the name is not UTF-8".
+std::wstring WideName(const std::string& path, const char* verb);
+// The system's message for a Win32 error code, in UTF-8.
+std::string SystemErrorText(DWORD code);
+// mmio over `file`, which stays open when the mmio handle closes; `flags` MMIO_READ or MMIO_WRITE.
+// Null when mmio refuses.
+HMMIO OpenMmio(HANDLE file, DWORD flags);
