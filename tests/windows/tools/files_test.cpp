@@ -1,0 +1,298 @@
+// The host's Windows file seams under Wine: WAV through mmio, the pending output, file identity
+// and the console frame off a console.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "tools/apo-host/audio_sink.h"
+#include "tools/apo-host/audio_source.h"
+#include "tools/apo-host/file_identity.h"
+#include "tools/apo-host/host_error.h"
+#include "tools/apo-host/pending_file.h"
+#include "tools/common/path_text.h"
+#include "tools/common/terminal_frame.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Utf8(const fs::path& path) {
+    std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// A folder of its own for each test, with a name past ASCII, removed after.
+class Folder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / fs::path(u8"host-files-tést");
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string Path(const char* name) const { return Utf8(folder_ / name); }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(Utf8(entry.path().filename()));
+        return names;
+    }
+    void WriteBytes(const char* name, const std::vector<unsigned char>& bytes) const {
+        std::ofstream(folder_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    std::string ReadText(const char* name) const {
+        std::ifstream in(folder_ / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path folder_;
+};
+
+void Put32(std::vector<unsigned char>& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+void Put16(std::vector<unsigned char>& out, uint16_t value) {
+    out.push_back(static_cast<unsigned char>(value));
+    out.push_back(static_cast<unsigned char>(value >> 8));
+}
+void PutTag(std::vector<unsigned char>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+
+struct WavSpec {
+    uint16_t tag;  // 1 PCM, 3 float, 0xFFFE extensible
+    uint16_t subTag;  // for the extensible form
+    uint16_t channels;
+    uint16_t bits;
+    std::vector<unsigned char> samples;
+    uint32_t declaredBytes;  // the data chunk's size field
+    bool extraChunks;  // fact and PEAK before the data, as libsndfile writes a float WAV
+};
+
+// A WAV as other programs write it, byte by byte.
+std::vector<unsigned char> MakeWav(const WavSpec& spec) {
+    std::vector<unsigned char> body;
+    PutTag(body, "WAVE");
+    PutTag(body, "fmt ");
+    bool extensible = spec.tag == 0xFFFE;
+    Put32(body, extensible ? 40 : 16);
+    Put16(body, spec.tag);
+    Put16(body, spec.channels);
+    Put32(body, 48000);
+    Put32(body, 48000u * spec.channels * spec.bits / 8);
+    Put16(body, uint16_t(spec.channels * spec.bits / 8));
+    Put16(body, spec.bits);
+    if (extensible) {
+        Put16(body, 22);
+        Put16(body, spec.bits);
+        Put32(body, 0);
+        // The sub-format GUID: the format tag, then the rest of the base GUID.
+        const unsigned char base[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        Put32(body, spec.subTag);
+        body.insert(body.end(), std::begin(base), std::end(base));
+    }
+    if (spec.extraChunks) {
+        PutTag(body, "fact");
+        Put32(body, 4);
+        Put32(body, uint32_t(spec.samples.size() / (spec.channels * spec.bits / 8)));
+        PutTag(body, "PEAK");
+        Put32(body, 8 + 8 * spec.channels);
+        Put32(body, 1);
+        Put32(body, 0);
+        for (int c = 0; c < spec.channels; ++c) {
+            Put32(body, 0);
+            Put32(body, 0);
+        }
+    }
+    PutTag(body, "data");
+    Put32(body, spec.declaredBytes);
+    body.insert(body.end(), spec.samples.begin(), spec.samples.end());
+    std::vector<unsigned char> file;
+    PutTag(file, "RIFF");
+    Put32(file, uint32_t(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+std::vector<float> ReadAll(AudioSource& source) {
+    std::vector<float> all, block(64 * source.Format().channels);
+    while (size_t got = source.Read(block.data(), 64)) all.insert(all.end(), block.begin(), block.begin() + got * source.Format().channels);
+    return all;
+}
+
+std::string ErrorOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const HostError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+// Integers scale by the full scale of their width, as libsndfile converts them on Linux.
+TEST_F(Folder, IntegerAndFloatWavsReadAsLinuxReadsThem) {
+    struct Case {
+        const char* name;
+        uint16_t tag, subTag, bits;
+        std::vector<unsigned char> samples;  // two frames of two channels
+        std::vector<float> expected;
+        bool extraChunks;
+    };
+    const Case cases[] = {
+        {"16", 1, 0, 16, {0x00, 0x80, 0xFF, 0x7F, 0x01, 0x00, 0xFF, 0xFF}, {-1.0f, 32767 / 32768.0f, 1 / 32768.0f, -1 / 32768.0f}, false},
+        {"24", 1, 0, 24, {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF},
+         {-1.0f, 8388607 / 8388608.0f, 1 / 8388608.0f, -1 / 8388608.0f}, false},
+        {"32", 1, 0, 32, {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0},
+         {-1.0f, float(2147483647) / 2147483648.0f, 1 / 2147483648.0f, -0.5f}, false},
+        {"24 extensible", 0xFFFE, 1, 24, {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80},
+         {0.5f, -0.5f, 0.0f, -1.0f}, false},
+        {"float as libsndfile writes it", 3, 0, 32, {0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0xC0, 0x3F,
+         0x00, 0x00, 0x00, 0x00}, {0.5f, -1.0f, 1.5f, 0.0f}, true},
+        {"float extensible", 0xFFFE, 3, 32, {0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0xC0, 0x3F, 0, 0, 0, 0},
+         {0.5f, -1.0f, 1.5f, 0.0f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes("in.wav", MakeWav({c.tag, c.subTag, 2, c.bits, c.samples, uint32_t(c.samples.size()), c.extraChunks}));
+        std::unique_ptr<AudioSource> source = OpenAudioFile(Path("in.wav"));
+        StreamFormat format = source->Format();
+        EXPECT_EQ(format.channels, 2u);
+        EXPECT_EQ(format.rate, 48000u);
+        EXPECT_EQ(format.bitsPerSample, c.bits);
+        EXPECT_EQ(format.isFloat, c.tag == 3 || c.subTag == 3);
+        EXPECT_EQ(source->Frames(), 2u);
+        EXPECT_EQ(ReadAll(*source), c.expected);
+    }
+}
+
+TEST_F(Folder, WhatIsNotAWavTheHostReadsIsRefusedNamingTheCause) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* cause;
+    };
+    std::vector<unsigned char> samples(16, 0);
+    const Case cases[] = {
+        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}, "it is not a RIFF file"},
+        {"8-bit", MakeWav({1, 0, 2, 8, samples, 16, false}), "it holds 8-bit integer samples"},
+        {"double", MakeWav({3, 0, 2, 64, samples, 16, false}), "it holds 64-bit float samples"},
+        {"a-law", MakeWav({6, 0, 2, 8, samples, 16, false}), "format tag 6"},
+        {"extensible a-law", MakeWav({0xFFFE, 6, 2, 8, samples, 16, false}), "format tag 6"},
+        {"empty data", MakeWav({1, 0, 2, 16, {}, 0, false}), "it holds no audio frames"},
+        {"empty", {}, "the file is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes("in.wav", c.bytes);
+        EXPECT_NE(ErrorOf([&] { OpenAudioFile(Path("in.wav")); }).find(c.cause), std::string::npos)
+            << ErrorOf([&] { OpenAudioFile(Path("in.wav")); });
+    }
+    EXPECT_NE(ErrorOf([&] { OpenAudioFile(Path("missing.wav")); }).find("no such file"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { OpenAudioFile(Utf8(folder_)); }).find("it is a folder"), std::string::npos);
+}
+
+// A data chunk shorter than it says: every frame present is read, then the error names both counts.
+TEST_F(Folder, ATruncatedWavEndsWithTheFramesReadAndDeclared) {
+    std::vector<unsigned char> samples(4 * 60, 0);
+    WriteBytes("in.wav", MakeWav({1, 0, 2, 16, samples, 4 * 100, false}));
+    std::unique_ptr<AudioSource> source = OpenAudioFile(Path("in.wav"));
+    EXPECT_EQ(source->Frames(), 100u);
+    std::vector<float> block(2 * 50);
+    EXPECT_EQ(source->Read(block.data(), 50), 50u);
+    EXPECT_EQ(ErrorOf([&] { source->Read(block.data(), 50); }),
+              "cannot read " + PathText(Path("in.wav")) + ": it ends after 60 of the 100 frames it declares");
+}
+
+// What the sink writes reads back sample for sample, for each channel layout of the header.
+TEST_F(Folder, TheSinksFloatWavReadsBackExactly) {
+    for (UINT32 channels : {1u, 2u, 6u}) {
+        SCOPED_TRACE(channels);
+        std::unique_ptr<AudioSource> sweep = MakeSweep(44100, channels, 0.25);
+        std::vector<float> written = ReadAll(*sweep);
+        written[0] = 1.75f;  // past full scale: float keeps it
+        {
+            AudioSink sink(Path("out.wav"), 44100, channels, written.size() / channels);
+            for (size_t at = 0; at < written.size(); at += 441 * channels)
+                sink.Write(&written[at], std::min<size_t>(441, (written.size() - at) / channels));
+            sink.Finish();
+        }
+        std::unique_ptr<AudioSource> back = OpenAudioFile(Path("out.wav"));
+        StreamFormat format = back->Format();
+        EXPECT_EQ(format.channels, channels);
+        EXPECT_EQ(format.rate, 44100u);
+        EXPECT_TRUE(format.isFloat);
+        EXPECT_EQ(format.bitsPerSample, 32);
+        EXPECT_EQ(back->Frames(), written.size() / channels);
+        EXPECT_EQ(ReadAll(*back), written);
+        back.reset();
+        EXPECT_EQ(Names(), std::vector<std::string>{"out.wav"});
+    }
+}
+
+TEST_F(Folder, TheSinkRefusesBeforeAnyWorkWhatItCannotWriteWhole) {
+    uint64_t tooLong = (uint64_t(1) << 31) / 8;  // 2 GiB of stereo float
+    EXPECT_NE(ErrorOf([&] { AudioSink(Path("big.wav"), 48000, 2, tooLong); }).find("at most 2 GiB of audio, this run makes 2.0 GiB"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf([&] { AudioSink(Path("out.flac"), 48000, 2, 100); }).find("WAV files only"), std::string::npos);
+    EXPECT_TRUE(Names().empty());
+    // Unfinished: nothing is left.
+    { AudioSink(Path("out.wav"), 48000, 2, 100).Write(std::vector<float>(200).data(), 100); }
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(Folder, APendingFileReplacesTheTargetOnlyWhenCommitted) {
+    WriteBytes("out.txt", {'o', 'l', 'd'});
+    {
+        PendingFile file(Path("out.txt"));
+        file.Write("new", 3);
+        EXPECT_EQ(ReadText("out.txt"), "old");
+        EXPECT_EQ(Names().size(), 2u);  // the temporary file beside it
+    }
+    EXPECT_EQ(ReadText("out.txt"), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
+    for (const char* name : {"out.txt", "fresh.txt"}) {
+        PendingFile file(Path(name));
+        file.Write("new", 3);
+        file.Commit();
+        EXPECT_EQ(ReadText(name), "new");
+    }
+    EXPECT_EQ(Names().size(), 2u);
+    fs::create_directory(folder_ / "sub");
+    EXPECT_EQ(ErrorOf([&] { PendingFile file(Path("sub")); }), "cannot write " + PathText(Path("sub")) + ": it is a folder");
+    ASSERT_TRUE(CreateHardLinkW((folder_ / "link.txt").c_str(), (folder_ / "out.txt").c_str(), nullptr));
+    EXPECT_NE(ErrorOf([&] { PendingFile file(Path("link.txt")); }).find("it has 2 hard links"), std::string::npos);
+    EXPECT_EQ(ErrorOf([&] { PendingFile file(Path("no folder\\out.txt")); }).find("cannot write"), 0u);
+}
+
+// Names of one file, under any spelling the platform takes: case, the other slash, dots.
+TEST_F(Folder, TwoNamesOfOneFileAreSeenAsOne) {
+    WriteBytes("in.wav", {1});
+    std::string spelled = Utf8(folder_) + "\\.\\IN.WAV";
+    EXPECT_NE(ErrorOf([&] { CheckDistinctFiles(Path("in.wav"), {spelled}); }).find("the output would overwrite the input"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf([&] { CheckDistinctFiles("", {Path("new.wav"), Utf8(folder_) + "/sub/../NEW.wav"}); })
+                  .find("one output would overwrite the other"),
+              std::string::npos);
+    EXPECT_EQ(ErrorOf([&] { CheckDistinctFiles(Path("in.wav"), {Path("out.wav"), Path("records.bin")}); }), "no error");
+}
+
+// Off a console no cursor moves and nothing past ASCII is written: each frame as plain lines.
+TEST_F(Folder, OffAConsoleTheFrameIsPlainLines) {
+    std::FILE* out = _wfopen((folder_ / "frame.txt").c_str(), L"wb");
+    ASSERT_NE(out, nullptr);
+    {
+        TerminalFrame frame(out);
+        frame.Draw([](TerminalSize size) { return std::vector<std::string>{"135 │█▄▁", std::to_string(size.columns)}; }, "s");
+        frame.Draw([](TerminalSize) { return std::vector<std::string>{"135 │█▄▁", "80"}; }, "s");  // unchanged
+        frame.Draw([](TerminalSize) { return std::vector<std::string>{"    └──"}; }, "s");
+    }
+    std::fclose(out);
+    EXPECT_EQ(ReadText("frame.txt"), "135 |#:.\r\n80\r\n    +--\r\n");
+}
+
+}  // namespace
