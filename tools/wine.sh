@@ -3,13 +3,13 @@
 # "wine"). With the argument "setup" it only installs what is missing: the Windows build itself
 # needs Wine, whose stdole2.tlb the type library imports. The replay comparison reads the Linux
 # build of the default preset: run tools/test.sh first. Each run of the suite makes its own
-# fresh prefix in the build tree.
+# fresh prefix in the build tree; the window test runs on a virtual X display (xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
 missing=()
-for p in wine wine32:i386 wine64; do
+for p in wine wine32:i386 wine64 xvfb xauth; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then

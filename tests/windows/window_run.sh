@@ -14,7 +14,8 @@ wineserver -k 2>/dev/null || true
 bmp=
 if [[ -n ${SPECTRUM_WINDOW_PNG:-} ]]; then
   bmp=$(mktemp --suffix=.bmp)
-  export SPECTRUM_WINDOW_BMP=$(winepath -w "$bmp")
+  SPECTRUM_WINDOW_BMP=$(winepath -w "$bmp")
+  export SPECTRUM_WINDOW_BMP
   wineserver -k 2>/dev/null || true
 fi
 status=0
