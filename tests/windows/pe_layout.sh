@@ -42,7 +42,7 @@ in_section RT_CODE 'CApoBase::GetLockedSamplesPerFrame('
 in_section RT_CODE 'CApoBase::GetLockedBytesPerContainer('
 in_section RT_DATA 'EffectRegistration'
 
-system_dlls='^(kernel32|advapi32|user32|ole32|oleaut32|msvcrt|version|shell32|winmm)\.dll$'
+system_dlls='^(kernel32|advapi32|user32|gdi32|ole32|oleaut32|msvcrt|version|shell32|winmm)\.dll$'
 for file in "$module" "$@"; do
   for dll in $("$objdump" -p "$file" | awk '/DLL Name:/ { print $3 }'); do
     if [[ ${dll,,} =~ $system_dlls ]]; then
