@@ -8,7 +8,7 @@ packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev clang-format
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
           libsndfile1-dev libcli11-dev libstb-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
 if [[ ${1:-} == wine ]]; then
-  packages+=(wine wine32:i386 wine64)
+  packages+=(wine wine32:i386 wine64 xvfb xauth)
 fi
 missing=()
 for p in "${packages[@]}"; do

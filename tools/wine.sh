@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows modules, 32- and 64-bit, built with MinGW and tested under Wine (ctest label
 # "wine"). The replay comparison reads the Linux build of the default preset: run tools/test.sh
-# first. Each run of the suite makes its own fresh prefix in the build tree.
+# first. Each run of the suite makes its own fresh prefix in the build tree; the window test runs on
+# a virtual X display (xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh wine

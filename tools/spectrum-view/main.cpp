@@ -1,12 +1,10 @@
 // spectrum-view: the user-interface side. Reads the spectrum record that a host publishes on an
 // endpoint's property store, from another process, and shows it.
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include <CLI/CLI.hpp>
 
-#include "platform/module_ids.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/interrupts.h"
 #include "tools/common/number_option.h"
@@ -14,37 +12,16 @@
 #include "tools/common/record_text.h"
 #include "tools/common/spectrum_bars.h"
 #include "tools/common/terminal_frame.h"
+#include "tools/spectrum-view/viewer_reading.h"
 #include "tools/spectrum-view/viewer_store.h"
+#ifdef _WIN32
+#include "tools/common/number_option.h"
+#include "tools/spectrum-view/spectrum_window.h"
+#endif
 
 namespace {
 
 constexpr long kPollMs = 100;
-
-enum class Seen { Nothing, Live, Zero, Unreadable };
-
-struct Reading {
-    Seen seen = Seen::Nothing;
-    SpectrumRecord record{};
-    HRESULT hr = S_OK;
-
-    bool operator==(const Reading& other) const {
-        return seen == other.seen && hr == other.hr && std::memcmp(&record, &other.record, sizeof(record)) == 0;
-    }
-};
-
-Reading Read(IPropertyStore* store) {
-    Reading reading;
-    PROPVARIANT value{};
-    reading.hr = store->GetValue(PKEY_SpectrumData, &value);
-    if (FAILED(reading.hr)) {
-        reading.seen = Seen::Unreadable;
-    } else if (value.vt == VT_BLOB && value.blob.cbSize == sizeof(SpectrumRecord)) {
-        std::memcpy(&reading.record, value.blob.pBlobData, sizeof(SpectrumRecord));
-        reading.seen = IsZeroRecord(reading.record) ? Seen::Zero : Seen::Live;
-    }
-    PropVariantClear(&value);
-    return reading;
-}
 
 // One line for scripts: a status word, then the record's integers.
 std::string PlainLine(const Reading& reading) {
@@ -95,7 +72,7 @@ void SleepPoll() {
 int main(int argc, char** argv) {
     CLI::App app{"Shows the live spectrum that apo-host publishes on an endpoint, from another process."};
     std::string endpoint;
-    app.add_option("ENDPOINT", endpoint, "endpoint GUID, as given to apo-host --endpoint")->required();
+    CLI::Option* endpointOption = app.add_option("ENDPOINT", endpoint, "endpoint GUID, as given to apo-host --endpoint");
     std::optional<std::string> defaultFolder = DefaultViewerStoreFolder();
     std::string folder = defaultFolder.value_or("");
     if (defaultFolder)
@@ -107,14 +84,36 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(NumberInRange(1, 100000000));
     bool once = false;
-    app.add_flag("--once", once, "print the current record as one line and exit");
+    CLI::Option* onceOption = app.add_flag("--once", once, "print the current record as one line and exit");
+#ifdef _WIN32
+    bool window = false;
+    std::optional<UINT32> rate;
+    app.add_flag("--window", window, "show the spectrum in a window; without ENDPOINT, choose one there")
+        ->excludes(onceOption);
+    app.add_option("--rate", rate, "frames per second of the analysed audio, for the window's frequency axis "
+                                   "(else the endpoint's device format, else 48000)")
+        ->check(NumberInRange(1000, 768000));
+    try {
+        app.parse(argc, argv);
+        if (!window && endpoint.empty()) throw CLI::RequiredError(endpointOption->get_name());
+    } catch (const CLI::ParseError& failure) {
+        return app.exit(failure);
+    }
+    if (window && endpoint.empty()) return RunSpectrumWindow("", rate);
+#else
+    (void)onceOption;
+    endpointOption->required();
     CLI11_PARSE(app, argc, argv);
+#endif
 
     std::optional<std::string> guid = ParseViewerEndpoint(endpoint);
     if (!guid) {
         std::fprintf(stderr, "spectrum-view: %s is not an endpoint GUID\n", PathText(endpoint).c_str());
         return 2;
     }
+#ifdef _WIN32
+    if (window) return RunSpectrumWindow(*guid, rate);
+#endif
     CoInitializeEx(nullptr, 0);  // 0: the multithreaded apartment
     std::string error;
     ComRef<IPropertyStore> store = OpenViewerStore(*guid, folder, error);
@@ -132,7 +131,7 @@ int main(int argc, char** argv) {
     Reading shown;
     bool first = true;
     while (!interrupts.Interrupted()) {
-        Reading reading = Read(store.get());
+        Reading reading = ReadRecord(store.get());
         if (terminal) {
             // Every poll, so that a resized terminal is followed; the frame skips what did not change.
             frame.Draw([&](TerminalSize size) { return Screen(*guid, reading, rate, size); },

@@ -1,0 +1,327 @@
+#include "tools/spectrum-view/spectrum_window.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <mmdeviceapi.h>
+#include <mmreg.h>
+
+#include "platform/com_ref.h"
+#include "tools/common/endpoint_id.h"
+#include "tools/common/endpoint_lookup.h"
+#include "tools/common/hresult_text.h"
+#include "tools/spectrum-view/viewer_reading.h"
+#include "tools/spectrum-view/viewer_store.h"
+#include "tools/spectrum-view/window_layout.h"
+
+namespace {
+
+constexpr UINT_PTR kPollTimer = 1;
+constexpr int kListId = 100;
+constexpr char kChooseText[] = "choose an endpoint: double-click it, or select it and press Enter";
+
+// What a window keeps between its messages.
+struct WindowData {
+    std::string endpoint;  // "" while the list offers the endpoints
+    std::optional<UINT32> rate;
+    ComRef<IPropertyStore> store;
+    WindowView view;
+    std::string title;
+    HWND list = nullptr;
+    std::vector<std::string> listedIds;
+    bool created = false;  // the window owns the data once CreateWindowExW has returned it
+};
+
+WindowData* DataOf(HWND hwnd) { return reinterpret_cast<WindowData*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+
+COLORREF Colour(uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+RECT Win32Rect(const PixelRect& rect) { return RECT{rect.left, rect.top, rect.right, rect.bottom}; }
+
+std::wstring Wide(const std::string& text) {
+    std::u16string wide = Utf16Text(text);
+    return std::wstring(wide.begin(), wide.end());
+}
+
+void Fill(HDC dc, const PixelRect& rect, uint32_t rgb) {
+    if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+    HBRUSH brush = CreateSolidBrush(Colour(rgb));
+    RECT r = Win32Rect(rect);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+void Text(HDC dc, const std::string& text, PixelRect rect, uint32_t rgb, UINT format) {
+    std::wstring wide = Wide(text);
+    RECT r = Win32Rect(rect);
+    SetTextColor(dc, Colour(rgb));
+    DrawTextW(dc, wide.c_str(), int(wide.size()), &r, format | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+}
+
+void DrawPanel(HDC dc, const PanelLayout& panel) {
+    const PixelRect& plot = panel.plot;
+    Text(dc, panel.title, {plot.left, plot.top - kLineHeight - kLineHeight / 2, plot.right, plot.top - kLineHeight / 2},
+         window_colour::kText, DT_LEFT);
+    for (const PixelRect& bar : panel.bars) Fill(dc, bar, panel.barColour);
+    for (const PixelRect& marker : panel.markers) Fill(dc, marker, window_colour::kPeak);
+    Fill(dc, {plot.left - 1, plot.top, plot.left, plot.bottom + 1}, window_colour::kAxis);
+    Fill(dc, {plot.left - 1, plot.bottom, plot.right, plot.bottom + 1}, window_colour::kAxis);
+    for (const AxisTick& tick : panel.levelTicks) {
+        Fill(dc, {plot.left - 5, tick.at, plot.left - 1, tick.at + 1}, window_colour::kAxis);
+        Text(dc, tick.label, {0, tick.at - kLineHeight / 2, plot.left - 8, tick.at + kLineHeight / 2},
+             window_colour::kText, DT_RIGHT);
+    }
+    for (const AxisTick& tick : panel.frequencyTicks) {
+        Fill(dc, {tick.at, plot.bottom + 1, tick.at + 1, plot.bottom + 5}, window_colour::kAxis);
+        Text(dc, tick.label, {tick.at - 30, plot.bottom + 4, tick.at + 30, plot.bottom + 4 + kLineHeight},
+             window_colour::kText, DT_CENTER);
+    }
+}
+
+void Draw(HDC dc, const WindowData& data, int width, int height) {
+    Fill(dc, {0, 0, width, height}, window_colour::kBackground);
+    SetBkMode(dc, TRANSPARENT);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    WindowLayout layout = LayOutWindow(data.view, width, height);
+    if (data.list) {
+        Text(dc, kChooseText, layout.header, window_colour::kText, DT_LEFT);
+        return;
+    }
+    Text(dc, layout.headerText, layout.header, window_colour::kText, DT_LEFT);
+    DrawPanel(dc, layout.bands);
+    DrawPanel(dc, layout.bins);
+    Text(dc, layout.statusText, layout.status, layout.statusColour, DT_LEFT);
+}
+
+// Both WM_PAINT and WM_PRINTCLIENT paint here: drawn whole into a bitmap, then copied at once,
+// so that nothing half-drawn is ever seen.
+void Paint(HWND hwnd, HDC target) {
+    const WindowData* data = DataOf(hwnd);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    int width = client.right, height = client.bottom;
+    if (!data || width <= 0 || height <= 0) return;
+    HDC buffer = CreateCompatibleDC(target);
+    HBITMAP bitmap = CreateCompatibleBitmap(target, width, height);
+    HGDIOBJ previous = SelectObject(buffer, bitmap);
+    Draw(buffer, *data, width, height);
+    BitBlt(target, 0, 0, width, height, buffer, 0, 0, SRCCOPY);
+    SelectObject(buffer, previous);
+    DeleteObject(bitmap);
+    DeleteDC(buffer);
+}
+
+void ShowTitle(HWND hwnd, WindowData& data) {
+    std::string title = data.list ? std::string("spectrum-view - choose an endpoint")
+                                  : "spectrum-view - " + data.endpoint + " - " + StatusText(data.view);
+    if (title == data.title) return;
+    data.title = title;
+    SetWindowTextW(hwnd, Wide(title).c_str());
+}
+
+// One poll: the store opened while it cannot be, then the record read.
+void Poll(WindowData& data) {
+    WindowView& view = data.view;
+    if (!data.store) {
+        std::string error;
+        data.store = OpenViewerStore(data.endpoint, "", error);
+        if (!data.store) {
+            view.state = WindowState::NotFound;
+            view.detail = error;
+            view.record = {};
+        } else {
+            view.rate = data.rate.value_or(DeviceFormatRate(data.store.get()).value_or(kDefaultRate));
+        }
+    }
+    if (data.store) {
+        Reading reading = ReadRecord(data.store.get());
+        view.record = reading.seen == Seen::Live ? reading.record : SpectrumRecord{};
+        view.detail = reading.seen == Seen::Unreadable ? HresultText(reading.hr) : "";
+        switch (reading.seen) {
+        case Seen::Live:
+            view.state = WindowState::Live;
+            break;
+        case Seen::Zero:
+            view.state = WindowState::Stopped;
+            break;
+        case Seen::Nothing:
+            view.state = WindowState::NoRecord;
+            break;
+        case Seen::Unreadable:
+            view.state = WindowState::Unreadable;
+            break;
+        }
+    }
+    view.peaks = NextPeaks(view.peaks, view.record);
+}
+
+void PlaceList(HWND hwnd, const WindowData& data) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    int top = 8 + kLineHeight + 8;
+    MoveWindow(data.list, 8, top, client.right - 16, client.bottom - top - 8, TRUE);
+}
+
+// The endpoints to choose from, by their listing lines, each of which starts with the ID.
+void OfferEndpoints(HWND hwnd, WindowData& data) {
+    std::vector<std::string> lines;
+    try {
+        lines = ListEndpoints(DeviceEnumerator().get());
+    } catch (const EndpointError& failure) {
+        data.view.state = WindowState::NotFound;
+        data.view.detail = failure.what();
+        return;
+    }
+    data.list = CreateWindowExW(0, L"LISTBOX", L"",
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_WANTKEYBOARDINPUT,
+                                0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(kListId), GetModuleHandleW(nullptr), nullptr);
+    if (!data.list) return;
+    SendMessageW(data.list, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    for (const std::string& line : lines) {
+        data.listedIds.push_back(line.substr(0, line.find(' ')));
+        SendMessageW(data.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line).c_str()));
+    }
+    SendMessageW(data.list, LB_SETCURSEL, 0, 0);
+    PlaceList(hwnd, data);
+    SetFocus(data.list);
+}
+
+void Choose(HWND hwnd, WindowData& data) {
+    LRESULT index = SendMessageW(data.list, LB_GETCURSEL, 0, 0);
+    if (index < 0 || size_t(index) >= data.listedIds.size()) return;
+    data.endpoint = data.listedIds[size_t(index)];
+    DestroyWindow(data.list);
+    data.list = nullptr;
+    Poll(data);
+    ShowTitle(hwnd, data);
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowData* data = DataOf(hwnd);
+    switch (message) {
+    case WM_NCCREATE:
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+        break;
+    case WM_CREATE:
+        if (data->endpoint.empty())
+            OfferEndpoints(hwnd, *data);
+        else
+            Poll(*data);
+        ShowTitle(hwnd, *data);
+        SetTimer(hwnd, kPollTimer, kWindowPollMs, nullptr);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kPollTimer && !data->list) {
+            Poll(*data);
+            ShowTitle(hwnd, *data);
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == kListId && HIWORD(wParam) == LBN_DBLCLK) Choose(hwnd, *data);
+        return 0;
+    case WM_VKEYTOITEM:
+        if (LOWORD(wParam) != VK_RETURN) return -1;
+        Choose(hwnd, *data);
+        return -2;
+    case WM_SIZE:
+        if (data->list) PlaceList(hwnd, *data);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_GETMINMAXINFO: {
+        RECT frame{0, 0, kMinClientWidth, kMinClientHeight};
+        AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        limits->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;  // the paint covers every pixel
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        Paint(hwnd, dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        Paint(hwnd, reinterpret_cast<HDC>(wParam));
+        return 0;
+    case WM_DESTROY:
+        KillTimer(hwnd, kPollTimer);
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        if (data && data->created) delete data;  // the store released with it
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool RegisterClassOnce() {
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof(existing);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (GetClassInfoExW(instance, kSpectrumWindowClass, &existing)) return true;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.lpszClassName = kSpectrumWindowClass;
+    return RegisterClassExW(&windowClass) != 0;
+}
+
+}  // namespace
+
+std::optional<UINT32> DeviceFormatRate(IPropertyStore* store) {
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    std::optional<UINT32> rate;
+    if (SUCCEEDED(store->GetValue(PKEY_AudioEngine_DeviceFormat, &value)) && value.vt == VT_BLOB &&
+        value.blob.cbSize >= sizeof(WAVEFORMATEX)) {
+        WAVEFORMATEX format;
+        std::memcpy(&format, value.blob.pBlobData, sizeof(format));
+        if (format.nSamplesPerSec > 0) rate = format.nSamplesPerSec;
+    }
+    PropVariantClear(&value);
+    return rate;
+}
+
+HWND CreateSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rate) {
+    if (!RegisterClassOnce()) return nullptr;
+    auto data = std::make_unique<WindowData>();
+    data->endpoint = endpoint;
+    data->rate = rate;
+    HWND hwnd = CreateWindowExW(0, kSpectrumWindowClass, L"spectrum-view", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                CW_USEDEFAULT, 900, 600, nullptr, nullptr, GetModuleHandleW(nullptr), data.get());
+    if (!hwnd) return nullptr;
+    data.release()->created = true;
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);
+    return hwnd;
+}
+
+int RunSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rate) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    int status = 1;
+    if (HWND hwnd = CreateSpectrumWindow(endpoint, rate); !hwnd) {
+        std::fprintf(stderr, "spectrum-view: the window cannot be created: %s\n",
+                     HresultText(HRESULT_FROM_WIN32(GetLastError())).c_str());
+    } else {
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        status = int(message.wParam);
+    }
+    CoUninitialize();
+    return status;
+}

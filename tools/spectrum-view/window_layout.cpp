@@ -1,0 +1,146 @@
+#include "tools/spectrum-view/window_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <span>
+
+#include "analysis/level_bins.h"
+
+namespace {
+
+constexpr int kMargin = 8;
+constexpr int kLevelAxisWidth = 40;  // the level labels left of a plot
+constexpr int kTickLength = 4;
+constexpr int kMinTickSpacing = 56;  // pixels between frequency labels at least
+constexpr int kMarkerHeight = 2;
+constexpr std::array<int, 4> kLevelTickValues{0, 45, 90, kLevelTop};
+
+int Clamped(int level) { return std::clamp(level, 0, kLevelTop); }
+
+// Pixels of a level above the plot's bottom.
+int LevelHeight(int level, int plotHeight) { return (Clamped(level) * plotHeight + kLevelTop / 2) / kLevelTop; }
+
+std::span<const INT32> Levels(const INT32* first, size_t count) { return {first, count}; }
+
+// Where frequency `hz` falls along bars whose bins are `bins`, as a fractional bar index; the
+// bins rise, so between two bars the frequency is placed in proportion.
+double BarIndexOf(double hz, std::span<const int> bins, UINT32 rate) {
+    for (size_t i = 0; i + 1 < bins.size(); ++i) {
+        double low = BinFrequencyHz(bins[i], rate), high = BinFrequencyHz(bins[i + 1], rate);
+        if (hz <= high) return double(i) + (hz - low) / (high - low);
+    }
+    return double(bins.size() - 1);
+}
+
+// Round frequencies within the bars' range, at the first 1-2-5 step whose labels keep apart.
+std::vector<AxisTick> FrequencyTicks(std::span<const int> bins, UINT32 rate, const PixelRect& plot) {
+    int width = plot.right - plot.left;
+    double barWidth = double(width) / double(bins.size());
+    double first = BinFrequencyHz(bins.front(), rate), last = BinFrequencyHz(bins.back(), rate);
+    double pixelsPerHz = barWidth * double(bins.size() - 1) / (last - first);
+    double step = 1;
+    for (int i = 0; step * pixelsPerHz < kMinTickSpacing; ++i) step = std::pow(10.0, i / 3) * std::array{2, 5, 10}[i % 3];
+    std::vector<AxisTick> ticks;
+    for (double hz = std::ceil(first / step) * step; hz <= last; hz += step) {
+        int x = plot.left + int(std::lround((BarIndexOf(hz, bins, rate) + 0.5) * barWidth));
+        ticks.push_back({x, FrequencyLabel(hz)});
+    }
+    return ticks;
+}
+
+PanelLayout LayOutPanel(std::string title, uint32_t colour, std::span<const INT32> levels, std::span<const int> peaks,
+                        std::span<const int> bins, UINT32 rate, const PixelRect& area) {
+    PanelLayout panel;
+    panel.title = std::move(title);
+    panel.barColour = colour;
+    panel.plot = {area.left + kLevelAxisWidth, area.top + kLineHeight + kLineHeight / 2, area.right - kMargin,
+                  area.bottom - kTickLength - kLineHeight};
+    const PixelRect& plot = panel.plot;
+    int height = plot.bottom - plot.top;
+    int count = int(levels.size());
+    for (int i = 0; i < count; ++i) {
+        int left = plot.left + i * (plot.right - plot.left) / count;
+        int right = plot.left + (i + 1) * (plot.right - plot.left) / count;
+        if (right - left >= 4) --right;  // a gap between bars wide enough to have one
+        panel.bars.push_back({left, plot.bottom - LevelHeight(levels[i], height), right, plot.bottom});
+        int peakTop = plot.bottom - LevelHeight(peaks[i], height);
+        panel.markers.push_back(peaks[i] > 0 ? PixelRect{left, peakTop - kMarkerHeight, right, peakTop} : PixelRect{});
+    }
+    for (int level : kLevelTickValues)
+        panel.levelTicks.push_back({plot.bottom - LevelHeight(level, height), std::to_string(level)});
+    panel.frequencyTicks = FrequencyTicks(bins, rate, plot);
+    return panel;
+}
+
+}  // namespace
+
+PeakLevels NextPeaks(const PeakLevels& peaks, const SpectrumRecord& record) {
+    PeakLevels next;
+    for (size_t i = 0; i < next.bands.size(); ++i)
+        next.bands[i] = std::max(Clamped(record.nBandLevels[i]), peaks.bands[i] - 1);
+    for (size_t i = 0; i < next.bins.size(); ++i)
+        next.bins[i] = std::max(Clamped(record.nBinLevels[i]), peaks.bins[i] - 1);
+    return next;
+}
+
+std::string StatusText(const WindowView& view) {
+    switch (view.state) {
+    case WindowState::Live:
+        return "live";
+    case WindowState::Stopped:
+        return "stopped: the published record is all zero";
+    case WindowState::NoRecord:
+        return "no record yet";
+    case WindowState::NotFound:
+        return "endpoint not found: " + view.detail;
+    case WindowState::Unreadable:
+        break;
+    }
+    return "the published store cannot be read: " + view.detail;
+}
+
+std::string FrequencyLabel(double hz) {
+    char text[16];
+    if (hz < 1000)
+        std::snprintf(text, sizeof(text), "%.0f", hz);
+    else if (std::fmod(hz, 1000) == 0)
+        std::snprintf(text, sizeof(text), "%.0fk", hz / 1000);
+    else
+        std::snprintf(text, sizeof(text), "%.1fk", hz / 1000);
+    return text;
+}
+
+WindowLayout LayOutWindow(const WindowView& view, int width, int height) {
+    width = std::max(width, kMinClientWidth);
+    height = std::max(height, kMinClientHeight);
+    WindowLayout layout;
+    layout.header = {kMargin, kMargin, width - kMargin, kMargin + kLineHeight};
+    layout.headerText = "nHeader11 " + std::to_string(view.record.nHeader11) + "    nHeader12 " +
+                        std::to_string(view.record.nHeader12) + "    levels 0-135    frequencies at " +
+                        std::to_string(view.rate) + " Hz";
+    layout.status = {kMargin, height - kMargin - kLineHeight, width - kMargin, height - kMargin};
+    layout.statusText = StatusText(view);
+    switch (view.state) {
+    case WindowState::Live:
+        layout.statusColour = window_colour::kLive;
+        break;
+    case WindowState::Stopped:
+    case WindowState::NoRecord:
+        layout.statusColour = window_colour::kStopped;
+        break;
+    case WindowState::NotFound:
+    case WindowState::Unreadable:
+        layout.statusColour = window_colour::kFault;
+        break;
+    }
+    int top = layout.header.bottom + kMargin, bottom = layout.status.top - kMargin;
+    int middle = (top + bottom) / 2;
+    const SpectrumRecord& record = view.record;
+    layout.bands = LayOutPanel("74 band levels, frequency in Hz", window_colour::kBandBar,
+                               Levels(record.nBandLevels, 74), view.peaks.bands, kBandLevelBins, view.rate,
+                               {0, top, width, middle});
+    layout.bins = LayOutPanel("34 bin levels, frequency in Hz", window_colour::kBinBar, Levels(record.nBinLevels, 34),
+                              view.peaks.bins, kBinLevelBins, view.rate, {0, middle, width, bottom});
+    return layout;
+}
