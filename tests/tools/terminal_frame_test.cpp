@@ -133,6 +133,13 @@ TEST(TerminalBars, LabelsStandUnderTheBarNearestTheirFrequency) {
     }
 }
 
+// Every view labels its frequency axis in the same few characters.
+TEST(FrequencyLabels, HertzInFewCharacters) {
+    for (auto [hz, label] : {std::pair{0.0, "0"}, {500.0, "500"}, {1000.0, "1k"}, {1500.0, "1.5k"}, {20000.0, "20k"},
+                             {2.4e6, "2.4M"}})
+        EXPECT_EQ(FrequencyLabel(hz), label);
+}
+
 // The label line is cut at the terminal's width like every other line, and follows the rate.
 TEST(TerminalBars, TheViewsLabelLineFitsTheWidthAndFollowsTheRate) {
     SpectrumRecord record{};

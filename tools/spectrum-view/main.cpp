@@ -77,22 +77,18 @@ int main(int argc, char** argv) {
     std::string folder = defaultFolder.value_or("");
     if (defaultFolder)
         app.add_option("--store-folder", folder, "folder of the published endpoint stores")->capture_default_str();
-    // The record carries no rate: the frequency labels take it from here.
-    UINT32 rate = 48000;
+    // The record carries no rate: the frequency labels take it from here (the window also from the
+    // endpoint's device format), else 48000.
+    std::optional<UINT32> rate;
     app.add_option("--rate", rate, "frames per second of the stream the record is analysed from, for the frequency "
-                                   "labels")
-        ->capture_default_str()
+                                   "labels [default: 48000; the window: the endpoint's device format, else 48000]")
         ->check(NumberInRange(1, 100000000));
     bool once = false;
     CLI::Option* onceOption = app.add_flag("--once", once, "print the current record as one line and exit");
 #ifdef _WIN32
     bool window = false;
-    std::optional<UINT32> rate;
     app.add_flag("--window", window, "show the spectrum in a window; without ENDPOINT, choose one there")
         ->excludes(onceOption);
-    app.add_option("--rate", rate, "frames per second of the analysed audio, for the window's frequency axis "
-                                   "(else the endpoint's device format, else 48000)")
-        ->check(NumberInRange(1000, 768000));
     try {
         app.parse(argc, argv);
         if (!window && endpoint.empty()) throw CLI::RequiredError(endpointOption->get_name());
@@ -134,7 +130,7 @@ int main(int argc, char** argv) {
         Reading reading = ReadRecord(store.get());
         if (terminal) {
             // Every poll, so that a resized terminal is followed; the frame skips what did not change.
-            frame.Draw([&](TerminalSize size) { return Screen(*guid, reading, rate, size); },
+            frame.Draw([&](TerminalSize size) { return Screen(*guid, reading, rate.value_or(48000), size); },
                        "spectrum-view  " + StateLine(reading));
         } else if (first || reading != shown) {
             std::printf("%s\n", PlainLine(reading).c_str());

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "analysis/level_bins.h"
+#include "tools/common/frequency_marks.h"
 
 namespace {
 
@@ -98,17 +99,6 @@ std::string StatusText(const WindowView& view) {
         break;
     }
     return "the published store cannot be read: " + view.detail;
-}
-
-std::string FrequencyLabel(double hz) {
-    char text[16];
-    if (hz < 1000)
-        std::snprintf(text, sizeof(text), "%.0f", hz);
-    else if (std::fmod(hz, 1000) == 0)
-        std::snprintf(text, sizeof(text), "%.0fk", hz / 1000);
-    else
-        std::snprintf(text, sizeof(text), "%.1fk", hz / 1000);
-    return text;
 }
 
 WindowLayout LayOutWindow(const WindowView& view, int width, int height) {

@@ -86,6 +86,3 @@ WindowLayout LayOutWindow(const WindowView& view, int width, int height);
 
 // The status line's text: "live", "stopped: ...", "no record yet", "endpoint not found: ...".
 std::string StatusText(const WindowView& view);
-
-// A frequency as its axis label: "500", "2k", "1.5k".
-std::string FrequencyLabel(double hz);

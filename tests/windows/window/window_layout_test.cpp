@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/level_bins.h"
+#include "tools/common/frequency_marks.h"
 
 namespace {
 
@@ -139,12 +140,6 @@ TEST(WindowLayout, AxesAreLabelledFromTheMappingAtTheRate) {
     WindowLayout layout = LayOutWindow(LiveView(Ramp()), 900, 600);
     EXPECT_EQ(layout.bands.frequencyTicks.front().label, "2k");
     EXPECT_EQ(layout.bands.frequencyTicks.back().label, "14k");
-}
-
-TEST(WindowLayout, FrequencyLabels) {
-    for (auto [hz, label] : {std::pair{0.0, "0"}, {187.5, "188"}, {500.0, "500"}, {1000.0, "1k"}, {1500.0, "1.5k"},
-                            {20000.0, "20k"}})
-        EXPECT_EQ(FrequencyLabel(hz), label);
 }
 
 // The status line says what the endpoint's store holds, in the colour of that state; the
