@@ -33,7 +33,8 @@ public:
 
 private:
     Pace pace_;
-    HostEndpoint& endpoint_;
-    RecordLog& log_;
-    std::vector<BYTE> seen_;  // what the store held when last read, where the host reads it back
+    // Read only where the host reads the records back from the store (Windows).
+    [[maybe_unused]] HostEndpoint& endpoint_;
+    [[maybe_unused]] RecordLog& log_;
+    std::vector<BYTE> seen_;  // what the store held when last read
 };
