@@ -87,7 +87,7 @@ rt_code_stays_resident() {
 }
 rt_code_stays_resident
 
-system_dlls='^(kernel32|advapi32|user32|ole32|oleaut32|msvcrt|version|shell32|winmm)\.dll$'
+system_dlls='^(kernel32|advapi32|user32|ole32|oleaut32|msvcrt|version|shell32|winmm|gdi32)\.dll$'
 for file in "$module" "$@"; do
   for dll in $("$objdump" -p "$file" | awk '/DLL Name:/ { print $3 }'); do
     if [[ ${dll,,} =~ $system_dlls ]]; then
