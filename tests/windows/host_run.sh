@@ -2,8 +2,8 @@
 # host_run.sh PREFIX ARCH BIN LINUX_HOST FOLDER: apo-host.exe and spectrum-view.exe on the
 # platform's own services under Wine: an offline run whose records are byte-identical with the
 # Linux host's and whose audio is the input's, the zero record left in the endpoint store, the
-# registration found as it was, a viewer in a second process during a real-time run, the render
-# endpoint, and bad input. BIN holds apo-host.exe, spectrum-view.exe, VEDUDUZO.DLL, NOCLASS.DLL.
+# registration found as it was, a PNG picture, a viewer in a second process during a real-time
+# run, the render endpoint, and bad input. BIN holds apo-host.exe, spectrum-view.exe, VEDUDUZO.DLL, NOCLASS.DLL.
 set -euo pipefail
 WINE_PREFIX_DIR=$1 WINE_ARCH=$2
 bin=$3 linux_host=$4 folder=$5
@@ -63,6 +63,12 @@ done
 perl -e 'local $/ = \472; my @r = <>; pop @r; exit !grep { $r[$_] eq $r[$_ + 1] } 0 .. $#r - 1' linux.bin ||
   fail "no two records in a row are equal before the zero record of the unlock"
 
+echo "the picture"
+host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --picture "$(win picture.png)" >/dev/null ||
+  fail "the run with a picture failed"
+[[ $(head -c 8 picture.png | od -An -tx1 | tr -d ' ') == 89504e470d0a1a0a ]] || fail "the picture is no PNG"
+rm -f picture.png
+
 echo "real time, with a viewer in a second process"
 host "$(win sweep-silence.wav)" --pace realtime --endpoint "$capture" --records-text "$(win realtime.txt)" \
   >realtime.summary &
@@ -115,6 +121,7 @@ bad "an endpoint that cannot be parsed" 2 "$(win sweep-silence.wav)" --endpoint 
 bad "a truncated WAV" 1 "$(win truncated.wav)"
 bad "a file that is not RIFF" 1 "$(win not-riff.wav)"
 bad "an unsupported WAV" 1 "$(win unsupported.wav)"
+bad "an SVG picture" 1 "$(win sweep-silence.wav)" --picture "$(win bad.svg)"
 
 if ((failures)); then
   echo "$failures failed checks" >&2

@@ -43,7 +43,51 @@ in_section RT_CODE 'CApoBase::GetLockedSamplesPerFrame('
 in_section RT_CODE 'CApoBase::GetLockedBytesPerContainer('
 in_section RT_DATA 'EffectRegistration'
 
-system_dlls='^(kernel32|advapi32|user32|gdi32|ole32|oleaut32|msvcrt|version|shell32|winmm)\.dll$'
+# inside START SIZE ADDRESS: the address lies in [START, START + SIZE), all in hexadecimal.
+inside() {
+  ((16#$3 >= 16#$1 && 16#$3 < 16#$1 + 16#$2))
+}
+
+# Every address of the module that an instruction of RT_CODE names lies in RT_CODE or RT_DATA,
+# and every direct call or jump lands in RT_CODE: a call into the rest of the module, or through
+# one of its import slots, would run or read what is not resident. Addresses outside the module
+# (the system's DLLs, other modules' objects reached through registers) are not the module's.
+rt_code_stays_resident() {
+  local image code data line at text rest target address found=0 escapes=0
+  image=$("$objdump" -p "$module" | awk '$1 == "ImageBase" { base = $2 } $1 == "SizeOfImage" { print base, $2 }')
+  code=$(section RT_CODE)
+  data=$(section RT_DATA)
+  [[ -n $code && -n $data ]] || { fail "no section RT_CODE or RT_DATA"; return; }
+  while IFS= read -r line; do
+    [[ $line =~ ^\ *([0-9a-f]+):$'\t'[^$'\t']*$'\t'(.+)$ ]] || continue
+    found=1
+    at=${BASH_REMATCH[1]} text=${BASH_REMATCH[2]}
+    # A direct call or jump: its target must be code of RT_CODE.
+    if [[ $text =~ ^([a-z]+\ +)?(call|jmp|j[a-z]+|loop[a-z]*)[lqw]?\ +([0-9a-f]+)\ \< ]]; then
+      target=${BASH_REMATCH[3]}
+      if inside $image $target && ! inside $code $target; then
+        fail "RT_CODE at $at: $text: lands outside RT_CODE"
+        escapes=$((escapes + 1))
+      fi
+      continue
+    fi
+    # Memory operands, absolute or relative to the instruction (their address after '#'); the
+    # immediates ('$0x...') are values, not reads.
+    rest=${text//\$0x/\$}
+    while [[ $rest =~ (0x|\#\ )([0-9a-f]+)(.*)$ ]]; do
+      address=${BASH_REMATCH[2]} rest=${BASH_REMATCH[3]}
+      if inside $image $address && ! inside $code $address && ! inside $data $address; then
+        fail "RT_CODE at $at: $text: reads outside RT_CODE and RT_DATA"
+        escapes=$((escapes + 1))
+      fi
+    done
+  done < <("$objdump" -d -j RT_CODE "$module")
+  ((found)) || { fail "RT_CODE has no instructions"; return; }
+  ((escapes)) || echo "RT_CODE calls, jumps and reads only RT_CODE and RT_DATA of the module"
+}
+rt_code_stays_resident
+
+system_dlls='^(kernel32|advapi32|user32|ole32|oleaut32|msvcrt|version|shell32|winmm|gdi32)\.dll$'
 for file in "$module" "$@"; do
   for dll in $("$objdump" -p "$file" | awk '/DLL Name:/ { print $3 }'); do
     if [[ ${dll,,} =~ $system_dlls ]]; then

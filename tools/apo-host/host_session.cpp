@@ -33,7 +33,10 @@ struct Outputs {
             audio = std::make_unique<AudioSink>(options.output, format.rate, format.channels, frames);
         if (!options.records.empty()) records = std::make_unique<PendingFile>(options.records);
         if (!options.recordsText.empty()) recordsText = std::make_unique<PendingFile>(options.recordsText);
-        if (!options.picture.empty()) picture = std::make_unique<PendingFile>(options.picture);
+        if (!options.picture.empty()) {
+            CheckPictureFormat(PictureFormatFor(options.picture));
+            picture = std::make_unique<PendingFile>(options.picture);
+        }
     }
 
     // Each step looks for an interrupt first: an output is put in place whole or not at all.

@@ -1,4 +1,4 @@
-// The spectrogram drawn, with its text in a real font, as PNG or SVG bytes (cairo).
+// The spectrogram drawn, with its text in a real font, as PNG or SVG bytes, on the platform's canvas.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,9 @@ struct PictureHeading {
     UINT32 channels;
 };
 
-// HostError when cairo fails.
+// HostError for a format this build does not draw (SVG on Windows), before any work.
+void CheckPictureFormat(PictureFormat format);
+
+// HostError when the format is not drawn here or the drawing fails.
 std::vector<uint8_t> DrawSpectrogram(const SpectrogramColumns& spectra, const PictureHeading& heading,
                                      PictureFormat format);
