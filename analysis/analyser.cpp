@@ -46,8 +46,7 @@ void BuildHannWindow(std::span<float, kSequenceLength> window) {
     }
 }
 
-void ApplyWindow(std::span<float, 2 * kSequenceLength> data,
-                 std::span<const float, kSequenceLength> window) {
+void ApplyWindow(std::span<float, 2 * kSequenceLength> data, std::span<const float, kSequenceLength> window) {
     for (int k = 0; k < kSequenceLength; ++k) data[2 * k] = float(double(data[2 * k]) * window[k]);
 }
 
@@ -118,8 +117,7 @@ void ComplexFft(float* data, unsigned n, int sign) {
 
 // Decibels and smoothing ---------------------------------------------------------------------
 
-void MagnitudesToDb(std::span<const float, 2 * kSequenceLength> data,
-                    std::span<float, kBinCount> out) {
+void MagnitudesToDb(std::span<const float, 2 * kSequenceLength> data, std::span<float, kBinCount> out) {
     for (int k = 0; k < kBinCount; ++k) {
         const float re = data[2 * k];
         const float im = data[2 * k + 1];
@@ -159,13 +157,11 @@ void AnalyseSequence(AnalyserState& state, std::span<const float, kSequenceLengt
 
 // Levels -------------------------------------------------------------------------------------
 
-void ReduceBinLevels(std::span<const float, kBinCount> smoothed,
-                     std::span<int32_t, kBinLevelCount> levels) {
+void ReduceBinLevels(std::span<const float, kBinCount> smoothed, std::span<int32_t, kBinLevelCount> levels) {
     for (int i = 0; i < kBinLevelCount; ++i) levels[i] = TruncateToInt32(smoothed[kBinLevelBins[i]]);
 }
 
-void ReduceBandLevels(std::span<const float, kBinCount> smoothed,
-                      std::span<int32_t, kBandLevelCount> levels) {
+void ReduceBandLevels(std::span<const float, kBinCount> smoothed, std::span<int32_t, kBandLevelCount> levels) {
     for (int i = 0; i < kBandLevelCount; ++i) levels[i] = TruncateToInt32(smoothed[kBandLevelBins[i]]);
 }
 

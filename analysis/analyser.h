@@ -40,8 +40,7 @@ float LinearToDb(float value, float reference);
 void BuildHannWindow(std::span<float, kSequenceLength> window);
 
 // Scales the real part of each of the 2048 complex values; imaginary parts stay as they are.
-void ApplyWindow(std::span<float, 2 * kSequenceLength> data,
-                 std::span<const float, kSequenceLength> window);
+void ApplyWindow(std::span<float, 2 * kSequenceLength> data, std::span<const float, kSequenceLength> window);
 
 // In-place radix-2 transform of n complex values held as 2n interleaved floats. n is a power of
 // two, at least 2; sign +1 gives X[k] = sum of x[j]·e^(+2πi·jk/n), -1 the negative exponent.
@@ -50,8 +49,7 @@ void ComplexFft(float* data, unsigned n, int sign);
 
 // out[k] for complex bins 0..1023 of data, in dB clamped to 0..100. A NaN magnitude gives a NaN,
 // since no clamp fires.
-void MagnitudesToDb(std::span<const float, 2 * kSequenceLength> data,
-                    std::span<float, kBinCount> out);
+void MagnitudesToDb(std::span<const float, 2 * kSequenceLength> data, std::span<float, kBinCount> out);
 
 // Peak hold with a geometric fall: each bin keeps the larger of its decayed old value and the
 // boosted new one. A NaN new value loses, so that bin only decays.
@@ -63,12 +61,10 @@ void AnalyseSequence(AnalyserState& state, std::span<const float, kSequenceLengt
                      std::span<float, kBinCount> smoothed);
 
 // Even bins 0, 2, ..., 66.
-void ReduceBinLevels(std::span<const float, kBinCount> smoothed,
-                     std::span<int32_t, kBinLevelCount> levels);
+void ReduceBinLevels(std::span<const float, kBinCount> smoothed, std::span<int32_t, kBinLevelCount> levels);
 
 // Bins 8, 17, 26, ..., 673: one every 9.109909 bins from 8.5333.
-void ReduceBandLevels(std::span<const float, kBinCount> smoothed,
-                      std::span<int32_t, kBandLevelCount> levels);
+void ReduceBandLevels(std::span<const float, kBinCount> smoothed, std::span<int32_t, kBandLevelCount> levels);
 
 // One analysis pass: the bin sequence first, then the band sequence, each updating its smoothed
 // spectrum in state. The analysis thread and the replay tool both run exactly this.

@@ -29,8 +29,8 @@ HRESULT STDMETHODCALLTYPE CApoBase::GetLatency(HNSTIME* pTime) {
 HRESULT STDMETHODCALLTYPE CApoBase::GetRegistrationProperties(APO_REG_PROPERTIES** ppRegProps) {
     if (ppRegProps == nullptr) return E_POINTER;
     // The record carries one interface entry inline; further entries follow it.
-    const UINT32 u32ExtraInterfaces =
-        pRegistration->u32NumAPOInterfaces > 1 ? pRegistration->u32NumAPOInterfaces - 1 : 0;
+    const UINT32 u32ExtraInterfaces = pRegistration->u32NumAPOInterfaces > 1 ? pRegistration->u32NumAPOInterfaces - 1
+                                                                             : 0;
     const size_t cbProperties = sizeof(APO_REG_PROPERTIES) + size_t(u32ExtraInterfaces) * sizeof(IID);
     void* pCopy = CoTaskMemAlloc(cbProperties);
     if (pCopy == nullptr) return E_OUTOFMEMORY;

@@ -143,17 +143,17 @@ HRESULT CApoMediaType::SetWaveFormat(const WAVEFORMATEX* pFormat, UINT32 cbForma
     if (pFormat->wFormatTag == WAVE_FORMAT_PCM) pWaveFormat->cbSize = 0;
 
     switch (pFormat->wFormatTag) {
-        case 0:
-        case WAVE_FORMAT_PCM:
-        case WAVE_FORMAT_IEEE_FLOAT:
-            bCompressed = FALSE;
-            break;
-        case WAVE_FORMAT_EXTENSIBLE:
-            bCompressed = IsUncompressedSubFormat(SubFormatOf(pFormat)) ? FALSE : TRUE;
-            break;
-        default:
-            bCompressed = TRUE;
-            break;
+    case 0:
+    case WAVE_FORMAT_PCM:
+    case WAVE_FORMAT_IEEE_FLOAT:
+        bCompressed = FALSE;
+        break;
+    case WAVE_FORMAT_EXTENSIBLE:
+        bCompressed = IsUncompressedSubFormat(SubFormatOf(pFormat)) ? FALSE : TRUE;
+        break;
+    default:
+        bCompressed = TRUE;
+        break;
     }
     return S_OK;
 }

@@ -20,8 +20,8 @@ private:
     // Only the last Release destroys the object.
     ~CApoMediaType() override;
 
-    friend HRESULT CreateApoMediaType(const WAVEFORMATEX* pWaveFormat, UINT32 cbWaveFormat,
-                                      FLOAT fFrameRateOverride, IAudioMediaType** ppMediaType);
+    friend HRESULT CreateApoMediaType(const WAVEFORMATEX* pWaveFormat, UINT32 cbWaveFormat, FLOAT fFrameRateOverride,
+                                      IAudioMediaType** ppMediaType);
 
     CApoMediaType();
     // Validates the cbWaveFormat bytes at pWaveFormat and keeps a copy of them.

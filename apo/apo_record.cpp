@@ -85,8 +85,8 @@ HRESULT WriteValues(HKEY key, const APO_REG_PROPERTIES& props) {
 HRESULT RegisterApoRecord(const APO_REG_PROPERTIES* pProperties) {
     if (!pProperties) return E_POINTER;
     HKEY parent = nullptr;
-    LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, ParentKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                     KEY_WRITE, nullptr, &parent, nullptr);
+    LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, ParentKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                                     nullptr, &parent, nullptr);
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
 
     WCHAR clsid[FormatBufferLength];

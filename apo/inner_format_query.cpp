@@ -6,10 +6,9 @@ HRESULT AskInnerApo(IAudioProcessingObject* pInnerApo, FormatQuery query, IAudio
                     IAudioMediaType* pRequestedFormat, IAudioMediaType** ppSupportedFormat) {
     if (pInnerApo == nullptr) return S_OK;
     if (ppSupportedFormat != nullptr) *ppSupportedFormat = nullptr;
-    const HRESULT hr =
-        query == FormatQuery::Input
-            ? pInnerApo->IsInputFormatSupported(pOppositeFormat, pRequestedFormat, ppSupportedFormat)
-            : pInnerApo->IsOutputFormatSupported(pOppositeFormat, pRequestedFormat, ppSupportedFormat);
+    const HRESULT hr = query == FormatQuery::Input
+                           ? pInnerApo->IsInputFormatSupported(pOppositeFormat, pRequestedFormat, ppSupportedFormat)
+                           : pInnerApo->IsOutputFormatSupported(pOppositeFormat, pRequestedFormat, ppSupportedFormat);
     if (ppSupportedFormat != nullptr) {
         // Only a success hands over a reference; what a failure leaves in the slot is not ours.
         if (SUCCEEDED(hr)) ComRef<IAudioMediaType> dropped(*ppSupportedFormat);

@@ -25,8 +25,7 @@ struct ByteRange {
 // False when the descriptor's format cannot be read.
 bool BufferRange(const APO_CONNECTION_DESCRIPTOR& connection, ByteRange& range) {
     UNCOMPRESSEDAUDIOFORMAT format;
-    if (connection.pFormat == nullptr || FAILED(connection.pFormat->GetUncompressedAudioFormat(&format)))
-        return false;
+    if (connection.pFormat == nullptr || FAILED(connection.pFormat->GetUncompressedAudioFormat(&format))) return false;
     range.start = connection.pBuffer;
     range.end = connection.pBuffer + UINT_PTR(connection.u32MaxFrameCount) *
                                          UINT_PTR(format.dwBytesPerSampleContainer) *
@@ -119,13 +118,11 @@ HRESULT STDMETHODCALLTYPE CApoBase::LockForProcess(UINT32 u32NumInputConnections
             ppInputConnections[0]->u32MaxFrameCount > ppOutputConnections[0]->u32MaxFrameCount)
             return APOERR_INVALID_OUTPUT_MAXFRAMECOUNT;
         if (!HasFlag(pRegistration, APO_FLAG_INPLACE) &&
-            BuffersOverlap(u32NumInputConnections, ppInputConnections, u32NumOutputConnections,
-                           ppOutputConnections))
+            BuffersOverlap(u32NumInputConnections, ppInputConnections, u32NumOutputConnections, ppOutputConnections))
             return APOERR_BUFFERS_OVERLAP;
     }
 
-    hr = OnLockForProcess(u32NumInputConnections, ppInputConnections, u32NumOutputConnections,
-                                  ppOutputConnections);
+    hr = OnLockForProcess(u32NumInputConnections, ppInputConnections, u32NumOutputConnections, ppOutputConnections);
     if (SUCCEEDED(hr)) bLocked = true;
     return hr;
 }
@@ -153,8 +150,7 @@ HRESULT CApoBase::CheckConnectionFormat(const UNCOMPRESSEDAUDIOFORMAT& format) c
 }
 
 bool CApoBase::BuffersOverlap(UINT32 u32NumInputConnections, APO_CONNECTION_DESCRIPTOR** ppInputConnections,
-                              UINT32 u32NumOutputConnections,
-                              APO_CONNECTION_DESCRIPTOR** ppOutputConnections) const {
+                              UINT32 u32NumOutputConnections, APO_CONNECTION_DESCRIPTOR** ppOutputConnections) const {
     for (UINT32 i = 0; i < u32NumInputConnections; ++i) {
         if (ppInputConnections[i]->pBuffer == 0) continue;
         ByteRange input;

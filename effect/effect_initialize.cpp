@@ -53,7 +53,8 @@ HRESULT STDMETHODCALLTYPE CROVUVIVAZA::Initialize(UINT32 cbDataSize, BYTE* pbyDa
 
     // 4. The device enumerator.
     const HRESULT hrEnumerator = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL,
-                                                  IID_IMMDeviceEnumerator, reinterpret_cast<void**>(pDeviceEnumerator.Out()));
+                                                  IID_IMMDeviceEnumerator,
+                                                  reinterpret_cast<void**>(pDeviceEnumerator.Out()));
 
     // 5. The endpoint ID.
     const bool bHaveEndpointId = BuildEndpointId(szEndpointId, guid);
@@ -90,7 +91,8 @@ HRESULT STDMETHODCALLTYPE CROVUVIVAZA::Initialize(UINT32 cbDataSize, BYTE* pbyDa
     // 12, 13. Its other two interfaces.
     hr = pInnerApo->QueryInterface(IID_IAudioProcessingObjectRT, reinterpret_cast<void**>(pInnerApoRT.Out()));
     if (FAILED(hr)) return hr;
-    hr = pInnerApo->QueryInterface(IID_IAudioProcessingObjectConfiguration, reinterpret_cast<void**>(pInnerApoConfig.Out()));
+    hr = pInnerApo->QueryInterface(IID_IAudioProcessingObjectConfiguration,
+                                   reinterpret_cast<void**>(pInnerApoConfig.Out()));
     if (FAILED(hr)) return hr;
 
     // 14. Its own initialization, with the caller's record.

@@ -28,29 +28,29 @@ RT_CODE_SECTION void STDMETHODCALLTYPE CROVUVIVAZA::APOProcess(UINT32 u32NumInpu
     APO_CONNECTION_PROPERTY& in = *ppInputConnections[0];
     APO_CONNECTION_PROPERTY& out = *ppOutputConnections[0];
     switch (in.u32BufferFlags) {
-        case BUFFER_VALID: {
-            const size_t cb = size_t(in.u32ValidFrameCount) * GetLockedBytesPerContainer() * GetLockedSamplesPerFrame();
-            if (pKVProcessor != nullptr) {
-                if (pInnerApoRT != nullptr)
-                    pInnerApoRT->APOProcess(u32NumInputConnections, ppInputConnections, u32NumOutputConnections,
-                                            ppOutputConnections);
-                else
-                    CopyBuffer(in, out, cb);
-                float* pSamples = reinterpret_cast<float*>(out.pBuffer);
-                pKVProcessor->Process(pSamples, pSamples, in.u32ValidFrameCount);
-            } else if (u32NumOutputConnections != 0) {
+    case BUFFER_VALID: {
+        const size_t cb = size_t(in.u32ValidFrameCount) * GetLockedBytesPerContainer() * GetLockedSamplesPerFrame();
+        if (pKVProcessor != nullptr) {
+            if (pInnerApoRT != nullptr)
+                pInnerApoRT->APOProcess(u32NumInputConnections, ppInputConnections, u32NumOutputConnections,
+                                        ppOutputConnections);
+            else
                 CopyBuffer(in, out, cb);
-            }
-            out.u32ValidFrameCount = in.u32ValidFrameCount;
-            out.u32BufferFlags = in.u32BufferFlags;
-            break;
+            float* pSamples = reinterpret_cast<float*>(out.pBuffer);
+            pKVProcessor->Process(pSamples, pSamples, in.u32ValidFrameCount);
+        } else if (u32NumOutputConnections != 0) {
+            CopyBuffer(in, out, cb);
         }
-        case BUFFER_SILENT:
-            out.u32ValidFrameCount = in.u32ValidFrameCount;
-            out.u32BufferFlags = in.u32BufferFlags;
-            break;
-        default:
-            break;
+        out.u32ValidFrameCount = in.u32ValidFrameCount;
+        out.u32BufferFlags = in.u32BufferFlags;
+        break;
+    }
+    case BUFFER_SILENT:
+        out.u32ValidFrameCount = in.u32ValidFrameCount;
+        out.u32BufferFlags = in.u32BufferFlags;
+        break;
+    default:
+        break;
     }
 }
 

@@ -78,7 +78,9 @@ void StoreMany(const float* frames, UINT32 channels, UINT32 frameCount, std::ato
 }  // namespace
 
 CFrameHistory::CFrameHistory(UINT32 channels)
-    : u32Channels(channels), bManyChannels(channels > 2), dMixScale(32768.0 / double(channels)),
+    : u32Channels(channels),
+      bManyChannels(channels > 2),
+      dMixScale(32768.0 / double(channels)),
       bScaleIsExact(IsPowerOfTwo(channels)) {}
 
 void CFrameHistory::StoreRun(const float* frames, UINT32 slot, UINT32 frameCount) {

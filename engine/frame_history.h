@@ -40,9 +40,9 @@ private:
     bool TryRead(AnalysisSnapshot* snapshot) const;
 
     UINT32 u32Channels;
-    bool bManyChannels;  // three or more: the writer stores the mix, as the reader cannot derive it
-    double dMixScale;    // 32768 / channels
-    bool bScaleIsExact;  // channels is a power of two, so dMixScale may stand in for the division
+    bool bManyChannels;                   // three or more: the writer stores the mix, as the reader cannot derive it
+    double dMixScale;                     // 32768 / channels
+    bool bScaleIsExact;                   // channels is a power of two, so dMixScale may stand in for the division
     std::atomic<uint64_t> u64Claimed{0};  // frames the writer may be storing, published first
     std::atomic<uint64_t> u64Written{0};  // frames fully stored
     // Per slot the bits of channel 0 in the low half and of channel 1 (channel 0 again for mono)

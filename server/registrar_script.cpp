@@ -14,8 +14,7 @@ bool SameText(const WideString& a, const WCHAR* b) {
 bool IsSpace(WCHAR c) { return c == WSTR(' ') || c == WSTR('\t') || c == WSTR('\r') || c == WSTR('\n'); }
 
 // Each %NAME% replaced once; replacement texts are not scanned again.
-bool Expand(const WCHAR* text, size_t length, const RegistrarReplacement* replacements, size_t count,
-            WideString& out) {
+bool Expand(const WCHAR* text, size_t length, const RegistrarReplacement* replacements, size_t count, WideString& out) {
     for (size_t i = 0; i < length; ++i) {
         if (text[i] != WSTR('%')) {
             out += text[i];
@@ -97,9 +96,9 @@ private:
             const WCHAR* name;
             HKEY key;
         } names[] = {
-            {WSTR("HKCR"), HKEY_CLASSES_ROOT},         {WSTR("HKEY_CLASSES_ROOT"), HKEY_CLASSES_ROOT},
-            {WSTR("HKCU"), HKEY_CURRENT_USER},         {WSTR("HKEY_CURRENT_USER"), HKEY_CURRENT_USER},
-            {WSTR("HKLM"), HKEY_LOCAL_MACHINE},        {WSTR("HKEY_LOCAL_MACHINE"), HKEY_LOCAL_MACHINE},
+            {WSTR("HKCR"), HKEY_CLASSES_ROOT},  {WSTR("HKEY_CLASSES_ROOT"), HKEY_CLASSES_ROOT},
+            {WSTR("HKCU"), HKEY_CURRENT_USER},  {WSTR("HKEY_CURRENT_USER"), HKEY_CURRENT_USER},
+            {WSTR("HKLM"), HKEY_LOCAL_MACHINE}, {WSTR("HKEY_LOCAL_MACHINE"), HKEY_LOCAL_MACHINE},
         };
         for (const auto& name : names)
             if (Is(name.name)) {

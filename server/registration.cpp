@@ -13,7 +13,8 @@ void UnregisterApoRecords(const ServerTables& tables, size_t count) {
 // The AppID script, the class scripts and the type library; each script undoes its own failure.
 HRESULT RegisterComEntries(const ServerTables& tables) {
     HRESULT hr = RunModuleScript(tables.hModule, AppIdScriptId, true);
-    for (size_t i = 0; SUCCEEDED(hr) && i < tables.classCount; ++i) hr = tables.classes[i].pfnUpdateRegistry(tables.hModule, true);
+    for (size_t i = 0; SUCCEEDED(hr) && i < tables.classCount; ++i)
+        hr = tables.classes[i].pfnUpdateRegistry(tables.hModule, true);
     if (SUCCEEDED(hr)) hr = RegisterModuleTypeLib(tables.hModule);
     return hr;
 }

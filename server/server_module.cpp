@@ -8,7 +8,9 @@
 
 namespace {
 
-HRESULT UpdateEffectRegistry(HMODULE hModule, bool bRegister) { return RunModuleScript(hModule, ClassScriptId, bRegister); }
+HRESULT UpdateEffectRegistry(HMODULE hModule, bool bRegister) {
+    return RunModuleScript(hModule, ClassScriptId, bRegister);
+}
 
 ClassTableEntry ClassTable[] = {
     {&CLSID_CROVUVIVAZA, UpdateEffectRegistry, CreateClassFactory, CreateEffectInstance, {nullptr}},

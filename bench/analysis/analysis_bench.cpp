@@ -20,8 +20,7 @@ void FillSequence(float* samples, unsigned seed) {
     std::normal_distribution<double> noise(0.0, 1500.0);
     for (int k = 0; k < kSequenceLength; ++k) {
         const double t = double(k) / kSequenceLength;
-        const double tones = 14000.0 * std::sin(2 * M_PI * 20.4 * t) +
-                             9000.0 * std::sin(2 * M_PI * 99.0 * t + 0.3) +
+        const double tones = 14000.0 * std::sin(2 * M_PI * 20.4 * t) + 9000.0 * std::sin(2 * M_PI * 99.0 * t + 0.3) +
                              3000.0 * std::sin(2 * M_PI * 311.7 * t + 1.1);
         samples[k] = float(tones + noise(generator));
     }

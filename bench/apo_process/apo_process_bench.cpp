@@ -24,7 +24,9 @@ size_t BytesOf(UINT32 frames) { return size_t(frames) * kChannels * sizeof(float
 // stalls of stores that alias later loads by a multiple of 4096 bytes.
 struct Buffers {
     explicit Buffers(UINT32 frames)
-        : samples(frames * kChannels), memory(2 * samples + 512 + 1024, 0.25f), in(memory.data()),
+        : samples(frames * kChannels),
+          memory(2 * samples + 512 + 1024, 0.25f),
+          in(memory.data()),
           out(memory.data() + samples + 512) {}
     size_t samples;
     std::vector<float> memory;

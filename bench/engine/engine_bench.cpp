@@ -20,7 +20,9 @@ std::vector<float> Signal(UINT32 frames, UINT32 channels = kChannels) {
 // vectors may land a whole number of pages apart).
 struct Buffers {
     explicit Buffers(UINT32 frames)
-        : samples(size_t(frames) * kChannels), memory(Signal(2 * frames + 512)), source(memory.data()),
+        : samples(size_t(frames) * kChannels),
+          memory(Signal(2 * frames + 512)),
+          source(memory.data()),
           destination(memory.data() + samples + 512) {}
     size_t samples;
     std::vector<float> memory;

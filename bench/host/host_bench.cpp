@@ -95,7 +95,8 @@ void BM_SweepGeneration(benchmark::State& state) {
         auto sweep = MakeSweep(kRate, kChannels, kSeconds);
         while (sweep->Read(buffer.data(), 480)) benchmark::DoNotOptimize(buffer.data());
     }
-    state.counters["x_realtime"] = benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(kSeconds * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SweepGeneration)->Unit(benchmark::kMillisecond);
 

@@ -61,7 +61,8 @@ void BM_HostPeakMemory(benchmark::State& state) {
     }
     if (!outputs.empty()) std::filesystem::remove_all(outputs);
     state.counters["peak_rss_MB"] = peak / 1e6;
-    state.counters["x_realtime"] = benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(seconds * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HostPeakMemory)
     ->ArgNames({"seconds", "outputs"})

@@ -47,8 +47,8 @@ void Check(bool condition) {
 IAudioMediaType* Create(const uint8_t* data, size_t size, FLOAT fOverride) {
     std::vector<uint8_t> bytes(data, data + size);
     IAudioMediaType* pMediaType = reinterpret_cast<IAudioMediaType*>(0x10);
-    const HRESULT hr = CreateApoMediaType(reinterpret_cast<const WAVEFORMATEX*>(bytes.data()), UINT32(size),
-                                          fOverride, &pMediaType);
+    const HRESULT hr = CreateApoMediaType(reinterpret_cast<const WAVEFORMATEX*>(bytes.data()), UINT32(size), fOverride,
+                                          &pMediaType);
     Check(hr == S_OK || hr == E_INVALIDARG);
     Check((hr == S_OK) == (pMediaType != nullptr));
     return pMediaType;
@@ -79,8 +79,7 @@ HRESULT Ask(IAudioProcessingObject& apo, bool bInput, IAudioMediaType* pOpposite
 // `refusal`, when it is a failure, is the inner APO's answer and so the effect's. Otherwise a
 // suggestion, asked about again against the same opposite, is accepted as it is, unless a NaN
 // rate keeps it from ever matching.
-void Negotiate(IAudioProcessingObject& apo, HRESULT refusal, IAudioMediaType* pOpposite,
-               IAudioMediaType* pRequested) {
+void Negotiate(IAudioProcessingObject& apo, HRESULT refusal, IAudioMediaType* pOpposite, IAudioMediaType* pRequested) {
     for (const bool bInput : {true, false}) {
         IAudioMediaType* pSupported = reinterpret_cast<IAudioMediaType*>(0x10);
         const HRESULT hr = Ask(apo, bInput, pOpposite, pRequested, &pSupported);
@@ -133,8 +132,8 @@ struct Side {
     APO_CONNECTION_DESCRIPTOR** array;
 };
 
-void MakeSide(Side& side, uint8_t countBits, const uint8_t* bytes, UINT_PTR own, UINT_PTR other,
-              IAudioMediaType* pA, IAudioMediaType* pB) {
+void MakeSide(Side& side, uint8_t countBits, const uint8_t* bytes, UINT_PTR own, UINT_PTR other, IAudioMediaType* pA,
+              IAudioMediaType* pB) {
     IAudioMediaType* const formats[] = {pA, pB, nullptr, pA};
     const UINT_PTR buffers[] = {0, own, other, other + 64};
     APO_CONNECTION_DESCRIPTOR& d = side.descriptors[0];

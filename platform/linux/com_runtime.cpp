@@ -1,8 +1,8 @@
 // The COM runtime's per-thread setup and the unloading of unused servers.
 #include "platform/com.h"
-#include "platform/sync.h"
 #include "platform/linux/counters.h"
 #include "platform/linux/registry_com.h"
+#include "platform/sync.h"
 
 using platform_linux::CountSystemCall;
 

@@ -65,8 +65,7 @@ public:
         CountSystemCall();
         if (!ppProperties) return E_POINTER;
         *ppProperties = nullptr;
-        if (stgmAccess != STGM_READ && stgmAccess != STGM_WRITE && stgmAccess != STGM_READWRITE)
-            return E_INVALIDARG;
+        if (stgmAccess != STGM_READ && stgmAccess != STGM_WRITE && stgmAccess != STGM_READWRITE) return E_INVALIDARG;
         std::lock_guard guard(Devices().lock);
         if (FAILED(record_->openFailure)) return record_->openFailure;
         if (!record_->store) return kNoStore;

@@ -30,7 +30,7 @@ struct Module {
     void* dl = nullptr;                  // dlopen handle, once mapped
     struct link_map* linkMap = nullptr;  // the object of a file or pinned module
     int loads = 0;
-    bool attached = false;  // told DLL_PROCESS_ATTACH: loaded for code, not only for data
+    bool attached = false;                 // told DLL_PROCESS_ATTACH: loaded for code, not only for data
     std::optional<DWORD> fileNameFailure;  // the next GetModuleFileNameW answers 0 with this error
 };
 

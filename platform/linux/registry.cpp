@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
 #include "platform/linux/counters.h"
 #include "platform/linux/text.h"
+#include "platform/registry.h"
 #include "platform/registry_controls.h"
 
 namespace {
@@ -417,8 +417,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
     });
 }
 
-LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
-                         LPDWORD lpcbData) {
+LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
     platform_linux::CountSystemCall();
     return Locked([&](Registry& reg) -> LSTATUS {
         OpenKey* open;
@@ -453,8 +452,8 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
     });
 }
 
-LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
-                      LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
+                      LPBYTE lpData, LPDWORD lpcbData) {
     platform_linux::CountSystemCall();
     return Locked([&](Registry& reg) -> LSTATUS {
         OpenKey* open;
@@ -464,8 +463,7 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
         const auto& values = open->node->values;
         if (dwIndex >= values.size()) return ERROR_NO_MORE_ITEMS;
         const Value& value = values[dwIndex];
-        if (LSTATUS status = CopyName(value.name, lpValueName, lpcchValueName); status != ERROR_SUCCESS)
-            return status;
+        if (LSTATUS status = CopyName(value.name, lpValueName, lpcchValueName); status != ERROR_SUCCESS) return status;
         return CopyData(value, lpType, lpData, lpcbData);
     });
 }

@@ -16,9 +16,9 @@ typedef HRESULT(STDMETHODCALLTYPE* DllGetClassObjectProc)(REFCLSID, REFIID, LPVO
 typedef HRESULT(STDMETHODCALLTYPE* DllCanUnloadNowProc)();
 
 struct LoadedServer {
-    HMODULE module;          // one load, held for COM
-    bool delayedUnload;      // free-threaded ("Both", "Free", "Neutral"): unloaded only after a delay
-    bool unloadable;         // answered DllCanUnloadNow with S_OK, since `unloadableSince`
+    HMODULE module;      // one load, held for COM
+    bool delayedUnload;  // free-threaded ("Both", "Free", "Neutral"): unloaded only after a delay
+    bool unloadable;     // answered DllCanUnloadNow with S_OK, since `unloadableSince`
     ULONGLONG unloadableSince;
 };
 
@@ -64,8 +64,8 @@ void Keep(HMODULE module, LPCWSTR threadingModel) {
     }
     // Registry texts are written in any case; COM reads the threading model without it.
     using platform_text::SameText;
-    bool delayed =
-        SameText(threadingModel, u"Both") || SameText(threadingModel, u"Free") || SameText(threadingModel, u"Neutral");
+    bool delayed = SameText(threadingModel, u"Both") || SameText(threadingModel, u"Free") ||
+                   SameText(threadingModel, u"Neutral");
     modules.push_back({module, delayed, false, 0});
 }
 

@@ -76,8 +76,8 @@ void ResetThreadFailures() { gFailNextCreateThread = false; }
 void layer::FailNextCreateThread() { gFailNextCreateThread = true; }
 
 // The stack size and creation flags are not used: threads get the default stack and start at once.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
-                    DWORD, LPDWORD lpThreadId) {
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD,
+                    LPDWORD lpThreadId) {
     CountSystemCall();
     if (gFailNextCreateThread.exchange(false)) {
         SetError(ERROR_NOT_ENOUGH_MEMORY);

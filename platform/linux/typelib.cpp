@@ -51,9 +51,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetDocumentation(INT, BSTR*, BSTR*, DWORD*, BSTR*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE IsName(LPOLESTR, ULONG, BOOL*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE FindName(LPOLESTR, ULONG, ITypeInfo**, MEMBERID*, USHORT*) override {
-        return E_NOTIMPL;
-    }
+    HRESULT STDMETHODCALLTYPE FindName(LPOLESTR, ULONG, ITypeInfo**, MEMBERID*, USHORT*) override { return E_NOTIMPL; }
     void STDMETHODCALLTYPE ReleaseTLibAttr(TLIBATTR* pTLibAttr) override { delete pTLibAttr; }
 
     const TLIBATTR attr;
@@ -72,8 +70,8 @@ StandInTypeLib* FromImage(const void* data, size_t size) {
     size_t length = 0;
     while (length < std::size(image.name) && image.name[length]) ++length;
     if (length == std::size(image.name)) return nullptr;
-    TLIBATTR attr{image.guid, image.lcid, SYSKIND(image.syskind), image.wMajorVerNum, image.wMinorVerNum,
-                  image.wLibFlags};
+    TLIBATTR attr{image.guid,         image.lcid,         SYSKIND(image.syskind),
+                  image.wMajorVerNum, image.wMinorVerNum, image.wLibFlags};
     return new StandInTypeLib(attr, std::u16string(image.name, length));
 }
 
@@ -115,10 +113,14 @@ std::u16string VersionKeyPath(REFGUID libID, WORD major, WORD minor) {
 
 const char16_t* PlatformName(SYSKIND syskind) {
     switch (syskind) {
-        case SYS_WIN16: return u"win16";
-        case SYS_WIN32: return u"win32";
-        case SYS_MAC: return u"mac";
-        case SYS_WIN64: return u"win64";
+    case SYS_WIN16:
+        return u"win16";
+    case SYS_WIN32:
+        return u"win32";
+    case SYS_MAC:
+        return u"mac";
+    case SYS_WIN64:
+        return u"win64";
     }
     return nullptr;
 }
@@ -173,8 +175,8 @@ HRESULT RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR szFullPath, LPCOLESTR szHelpD
         std::u16string version = VersionKeyPath(library->attr.guid, library->attr.wMajorVerNum,
                                                 library->attr.wMinorVerNum);
         HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_CLASSES_ROOT, version.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                            nullptr, &key, nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExW(HKEY_CLASSES_ROOT, version.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                            &key, nullptr) != ERROR_SUCCESS)
             return TYPE_E_REGISTRYACCESS;
         bool written = WriteDefault(key, u"", library->libraryName) &&
                        WriteDefault(key, Hex(library->attr.lcid) + u"\\" + platform, szFullPath) &&

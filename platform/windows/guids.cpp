@@ -3,4 +3,5 @@
 #include <initguid.h>
 
 #include <mmdeviceapi.h>
+// Its keys need the property key type that mmdeviceapi.h brings.
 #include <functiondiscoverykeys_devpkey.h>

@@ -18,7 +18,8 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
 std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {
     if (text.empty()) return std::string();
     const wchar_t* wide = reinterpret_cast<const wchar_t*>(text.data());
-    int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, int(text.size()), nullptr, 0, nullptr, nullptr);
+    int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, int(text.size()), nullptr, 0, nullptr,
+                                     nullptr);
     if (length <= 0) return std::nullopt;
     std::string out(size_t(length), '\0');
     WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, int(text.size()), out.data(), length, nullptr, nullptr);

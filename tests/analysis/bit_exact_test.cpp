@@ -41,25 +41,24 @@ TEST(BitExact, NoiseThroughTheWholeSequence) {
     const struct {
         int bin;
         uint32_t bits;
-    } bins[] = {{0, 0x422aea92}, {1, 0x42337b48}, {2, 0x42148125},
+    } bins[] = {{0, 0x422aea92},  {1, 0x42337b48},   {2, 0x42148125},
                 {99, 0x42041cee}, {512, 0x424b4535}, {1023, 0x42333b12}};
-    for (const auto& b : bins)
-        EXPECT_EQ(std::bit_cast<uint32_t>(state->fSpectrumDb[b.bin]), b.bits) << "bin " << b.bin;
+    for (const auto& b : bins) EXPECT_EQ(std::bit_cast<uint32_t>(state->fSpectrumDb[b.bin]), b.bits) << "bin " << b.bin;
 }
 
 TEST(BitExact, EightPointTransformInBothDirections) {
-    const float input[16] = {0.5f, -1.25f, 3.0f, 0.75f, -2.0f, 1.5f,  0.25f, -0.5f,
-                             1.0f, 2.0f,   -3.5f, 0.125f, 0.0f, -1.0f, 2.5f,  4.0f};
+    const float input[16] = {0.5f, -1.25f, 3.0f,  0.75f,  -2.0f, 1.5f,  0.25f, -0.5f,
+                             1.0f, 2.0f,   -3.5f, 0.125f, 0.0f,  -1.0f, 2.5f,  4.0f};
     const struct {
         int sign;
         uint32_t bits[16];
     } cases[] = {
-        {+1, {0x3fe00000, 0x40b40000, 0x40bdabce, 0x3fb08734, 0x40c40000, 0xc03ffffe, 0xbfb93c0c,
-              0xbfef322e, 0xc0300000, 0xc0480000, 0xc13ed5e7, 0xc13e10e6, 0x3f600000, 0x405ffffe,
-              0x40ae4f03, 0xbf219ba7}},
-        {-1, {0x3fe00000, 0x40b40000, 0x40ae4f04, 0xbf219bad, 0x3f600008, 0x405fffff, 0xc13ed5e7,
-              0xc13e10e4, 0xc0300000, 0xc0480000, 0xbfb93c0e, 0xbfef3226, 0x40c3ffff, 0xc03fffff,
-              0x40bdabce, 0x3fb08724}},
+        {+1,
+         {0x3fe00000, 0x40b40000, 0x40bdabce, 0x3fb08734, 0x40c40000, 0xc03ffffe, 0xbfb93c0c, 0xbfef322e, 0xc0300000,
+          0xc0480000, 0xc13ed5e7, 0xc13e10e6, 0x3f600000, 0x405ffffe, 0x40ae4f03, 0xbf219ba7}},
+        {-1,
+         {0x3fe00000, 0x40b40000, 0x40ae4f04, 0xbf219bad, 0x3f600008, 0x405fffff, 0xc13ed5e7, 0xc13e10e4, 0xc0300000,
+          0xc0480000, 0xbfb93c0e, 0xbfef3226, 0x40c3ffff, 0xc03fffff, 0x40bdabce, 0x3fb08724}},
     };
     for (const auto& c : cases) {
         float data[16];

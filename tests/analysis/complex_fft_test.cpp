@@ -23,8 +23,7 @@ std::vector<std::complex<double>> ReferenceDft(const std::vector<float>& data, i
     for (size_t k = 0; k < n; ++k)
         for (size_t j = 0; j < n; ++j) {
             const double angle = sign * 2.0 * M_PI * double((j * k) % n) / double(n);
-            result[k] += std::complex<double>(data[2 * j], data[2 * j + 1]) *
-                         std::polar(1.0, angle);
+            result[k] += std::complex<double>(data[2 * j], data[2 * j + 1]) * std::polar(1.0, angle);
         }
     return result;
 }
@@ -58,8 +57,7 @@ TEST_P(ComplexFftSizes, InverseRestoresTheInputScaledByN) {
         EXPECT_NEAR(data[p], n * double(input[p]), tolerance) << "n " << n << " at " << p;
 }
 
-INSTANTIATE_TEST_SUITE_P(PowersOfTwo, ComplexFftSizes,
-                         testing::Values(2u, 4u, 8u, 16u, 128u, 512u, 2048u));
+INSTANTIATE_TEST_SUITE_P(PowersOfTwo, ComplexFftSizes, testing::Values(2u, 4u, 8u, 16u, 128u, 512u, 2048u));
 
 TEST(ComplexFft, TwoPointTransformIsExact) {
     float data[] = {3.0f, -1.0f, 0.5f, 2.0f};

@@ -15,7 +15,7 @@ TEST(LinearToDb, IsTwentyLog10OfTheRatio) {
         float value, reference, db;
     };
     const Case cases[] = {
-        {1.0f, 1.0f, 0.0f},   {10.0f, 1.0f, 20.0f},  {1000.0f, 10.0f, 40.0f},
+        {1.0f, 1.0f, 0.0f},    {10.0f, 1.0f, 20.0f},    {1000.0f, 10.0f, 40.0f},
         {0.01f, 1.0f, -40.0f}, {0.0001f, 1.0f, -80.0f}, {2.0f, 1.0f, 6.0206f},
     };
     for (const Case& c : cases)

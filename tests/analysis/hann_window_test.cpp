@@ -21,8 +21,7 @@ TEST(BuildHannWindow, GivesTheProcedureValuesBitForBit) {
     };
     float window[kSequenceLength];
     BuildHannWindow(window);
-    for (const Entry& e : entries)
-        EXPECT_EQ(std::bit_cast<uint32_t>(window[e.n]), e.bits) << "entry " << e.n;
+    for (const Entry& e : entries) EXPECT_EQ(std::bit_cast<uint32_t>(window[e.n]), e.bits) << "entry " << e.n;
 }
 
 TEST(BuildHannWindow, PeaksInTheMiddleBelowOne) {

@@ -28,13 +28,11 @@ TEST(ReduceBandLevels, ReadsOneBinEveryStepFromTheFirstPosition) {
 
     const struct {
         int level, bin;
-    } anchors[] = {{0, 8},   {1, 17},  {2, 26},  {3, 35},  {4, 44},  {5, 54},  {6, 63},
-                   {7, 72},  {8, 81},  {9, 90},  {10, 99}, {11, 108}, {45, 418}, {46, 427},
-                   {47, 436}, {73, 673}};
+    } anchors[] = {{0, 8},  {1, 17}, {2, 26},  {3, 35},   {4, 44},   {5, 54},   {6, 63},   {7, 72},
+                   {8, 81}, {9, 90}, {10, 99}, {11, 108}, {45, 418}, {46, 427}, {47, 436}, {73, 673}};
     for (const auto& a : anchors) EXPECT_EQ(levels[a.level], a.bin) << "level " << a.level;
     // The running sum lands on the same bins as the direct product.
-    for (int i = 0; i < kBandLevelCount; ++i)
-        EXPECT_EQ(levels[i], int(8.5333 + i * 9.109909)) << "level " << i;
+    for (int i = 0; i < kBandLevelCount; ++i) EXPECT_EQ(levels[i], int(8.5333 + i * 9.109909)) << "level " << i;
 }
 
 TEST(ReduceLevels, BinsBetweenReadPositionsNeverShow) {

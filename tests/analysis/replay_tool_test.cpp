@@ -33,9 +33,7 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 class ReplayToolTest : public testing::Test {
 protected:
@@ -90,8 +88,7 @@ std::vector<AnalysisBlock> TwoBlocks() {
 }
 
 std::string BlockBytes(const std::vector<AnalysisBlock>& blocks) {
-    return std::string(reinterpret_cast<const char*>(blocks.data()),
-                       blocks.size() * sizeof(AnalysisBlock));
+    return std::string(reinterpret_cast<const char*>(blocks.data()), blocks.size() * sizeof(AnalysisBlock));
 }
 
 std::vector<SpectrumRecord> ExpectedRecords(const std::vector<AnalysisBlock>& blocks) {
@@ -102,8 +99,7 @@ std::vector<SpectrumRecord> ExpectedRecords(const std::vector<AnalysisBlock>& bl
 }
 
 std::string RecordBytes(const std::vector<SpectrumRecord>& records) {
-    return std::string(reinterpret_cast<const char*>(records.data()),
-                       records.size() * sizeof(SpectrumRecord));
+    return std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(SpectrumRecord));
 }
 
 TEST_F(ReplayToolTest, WritesOneRecordPerBlockFromAFileOrStandardInput) {

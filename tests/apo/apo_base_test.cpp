@@ -55,8 +55,8 @@ TEST(InitRegistrationProperties, CutsLongTextsAt255Characters) {
     const std::u16string longText(300, u'x');
     APO_REG_PROPERTIES properties;
     InitRegistrationProperties(&properties, CLSID_CROVUVIVAZA, reinterpret_cast<LPCWSTR>(longText.c_str()),
-                               reinterpret_cast<LPCWSTR>(longText.c_str()), 1, 0, IID_IROVUVIVAZA,
-                               APO_FLAG_NONE, 1, 1, 1, 1, 1);
+                               reinterpret_cast<LPCWSTR>(longText.c_str()), 1, 0, IID_IROVUVIVAZA, APO_FLAG_NONE, 1, 1,
+                               1, 1, 1);
     EXPECT_EQ(Text(properties.szFriendlyName), longText.substr(0, 255));
     EXPECT_EQ(Text(properties.szCopyrightInfo), longText.substr(0, 255));
 }

@@ -14,7 +14,8 @@
 
 namespace {
 
-const char16_t RecordKey[] = u"HKEY_CLASSES_ROOT\\AudioEngine\\AudioProcessingObjects\\{8984125E-45EA-406B-AADF-465D26051E67}";
+const char16_t RecordKey[] =
+    u"HKEY_CLASSES_ROOT\\AudioEngine\\AudioProcessingObjects\\{8984125E-45EA-406B-AADF-465D26051E67}";
 const char16_t ParentKey[] = u"HKEY_CLASSES_ROOT\\AudioEngine\\AudioProcessingObjects";
 const IID SecondIid = {0x00000001, 0x0002, 0x0003, {0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B}};
 
@@ -58,9 +59,9 @@ std::string ExpectedDump(const std::string& name, const std::string& copyright, 
         "NumAPOInterfaces = REG_DWORD(4) " + std::to_string(interfaces),
     };
     for (UINT32 i = 0; i < interfaces; ++i)
-        values.push_back("APOInterface" + std::to_string(i) + " = REG_SZ(78) \"" +
-                         (i == 0 ? "{BF4F5661-8E6A-4629-8DCD-68D0AB9A0B87}" : "{00000001-0002-0003-0405-060708090A0B}") +
-                         "\"");
+        values.push_back(
+            "APOInterface" + std::to_string(i) + " = REG_SZ(78) \"" +
+            (i == 0 ? "{BF4F5661-8E6A-4629-8DCD-68D0AB9A0B87}" : "{00000001-0002-0003-0405-060708090A0B}") + "\"");
     std::string dump = Utf8(RecordKey) + "\n";
     for (size_t i = 0; i < values.size() && i < stopBefore; ++i) dump += "  " + values[i] + "\n";
     return dump;
@@ -138,8 +139,8 @@ TEST_F(ApoRecordTest, EachFailureEndsTheWriteAndKeepsWhatWasWritten) {
         Record record(1);
         EXPECT_EQ(RegisterApoRecord(record.props()), HRESULT(0x80070005));
         // Only a failing parent key keeps the old record: past it, the old one is gone first.
-        EXPECT_EQ(Dump(), c.op == layer::RegOp::CreateKey && c.path == ParentKey ? ExpectedDump("Old", "(C) us", 2)
-                                                                                : c.left);
+        EXPECT_EQ(Dump(),
+                  c.op == layer::RegOp::CreateKey && c.path == ParentKey ? ExpectedDump("Old", "(C) us", 2) : c.left);
         EXPECT_EQ(layer::OpenRegistryKeys(), 0);
     }
 }

@@ -45,16 +45,18 @@ std::vector<BYTE> ExtensibleFloatBytes(WORD nChannels, DWORD nSamplesPerSec, DWO
 
 const NegotiationCase kCases[] = {
     {"stereo float is accepted as it is", FloatUncompressed(2, 48000.0f), std::nullopt, S_OK},
-    {"16-bit stereo becomes plain stereo float at its rate", Pcm16(2, 44100.0f), std::nullopt, S_FALSE,
+    {"16-bit stereo becomes plain stereo float at its rate",
+     Pcm16(2, 44100.0f),
+     std::nullopt,
+     S_FALSE,
      FloatUncompressed(2, 44100.0f),
      // IEEE float, 2 channels, 44100 Hz, 352800 bytes/s, block 8, 32 bits, no extra bytes.
      {0x03, 0x00, 0x02, 0x00, 0x44, 0xAC, 0x00, 0x00, 0x20, 0x62, 0x05, 0x00, 0x08, 0x00, 0x20, 0x00, 0x00, 0x00}},
     {"six channels of 24 bits become extensible with their mask",
      Uncompressed(KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, 6, 4, 24, 48000.0f, 0x3F), std::nullopt, S_FALSE,
      FloatUncompressed(6, 48000.0f, 0x3F), ExtensibleFloatBytes(6, 48000, 0x3F)},
-    {"24 valid bits against an opposite become 32",
-     Uncompressed(KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, 2, 4, 24, 48000.0f), FloatUncompressed(2, 48000.0f), S_FALSE,
-     FloatUncompressed(2, 48000.0f), PlainFloatBytes(2, 48000)},
+    {"24 valid bits against an opposite become 32", Uncompressed(KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, 2, 4, 24, 48000.0f),
+     FloatUncompressed(2, 48000.0f), S_FALSE, FloatUncompressed(2, 48000.0f), PlainFloatBytes(2, 48000)},
     {"16-bit opposite is refused", FloatUncompressed(2, 48000.0f), Pcm16(2, 48000.0f), APOERR_FORMAT_NOT_SUPPORTED},
     {"opposite below the rate range is refused", FloatUncompressed(2, 48000.0f), FloatUncompressed(2, 5.0f),
      APOERR_FORMAT_NOT_SUPPORTED},
@@ -77,10 +79,10 @@ const NegotiationCase kCases[] = {
     {"a NaN rate never equals the opposite's NaN", FloatUncompressed(2, kNaN), FloatUncompressed(2, kNaN), S_FALSE,
      FloatUncompressed(2, kNaN), PlainFloatBytes(2, 0x80000000u)},
     // Byte rates just below 2^32, where the upper edge of the 5 % band passes 2^32.
-    {"2900 channels at 352800 Hz", Pcm16(2900, 352800.0f), std::nullopt, S_FALSE,
-     FloatUncompressed(2900, 352800.0f), ExtensibleFloatBytes(2900, 352800, 0)},
-    {"2700 channels at 384000 Hz", Pcm16(2700, 384000.0f), std::nullopt, S_FALSE,
-     FloatUncompressed(2700, 384000.0f), ExtensibleFloatBytes(2700, 384000, 0)},
+    {"2900 channels at 352800 Hz", Pcm16(2900, 352800.0f), std::nullopt, S_FALSE, FloatUncompressed(2900, 352800.0f),
+     ExtensibleFloatBytes(2900, 352800, 0)},
+    {"2700 channels at 384000 Hz", Pcm16(2700, 384000.0f), std::nullopt, S_FALSE, FloatUncompressed(2700, 384000.0f),
+     ExtensibleFloatBytes(2700, 384000, 0)},
 };
 
 class FormatNegotiation : public FreshLayer, public ::testing::Test {

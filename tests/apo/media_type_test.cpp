@@ -89,8 +89,8 @@ TEST_F(MediaType, CreationFailuresLeaveNothingBehind) {
 // heap block of exactly that size, so that a read beyond it is caught.
 TEST_F(MediaType, SetWaveFormatAcceptsOrRefusesWithinTheGivenSize) {
     const WAVEFORMATEX pcm = PcmFormat(2, 16, 44100);  // 176400 bytes/s, band 167580 to 185220
-    const WAVEFORMATEXTENSIBLE extensibleFloat =
-        ExtensibleFormat(6, 32, 24, 48000, 0x3F, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT);
+    const WAVEFORMATEXTENSIBLE extensibleFloat = ExtensibleFormat(6, 32, 24, 48000, 0x3F,
+                                                                  KSDATAFORMAT_SUBTYPE_IEEE_FLOAT);
     struct Case {
         const char* name;
         std::vector<BYTE> bytes;
@@ -99,8 +99,7 @@ TEST_F(MediaType, SetWaveFormatAcceptsOrRefusesWithinTheGivenSize) {
     };
     const Case cases[] = {
         {"PCM", BytesOf(pcm), 18, S_OK},
-        {"PCM announcing more bytes than given", Changed(pcm, [](WAVEFORMATEX& f) { f.cbSize = 4; }), 18,
-         E_INVALIDARG},
+        {"PCM announcing more bytes than given", Changed(pcm, [](WAVEFORMATEX& f) { f.cbSize = 4; }), 18, E_INVALIDARG},
         {"PCM with its announced bytes", Changed(pcm, [](WAVEFORMATEX& f) { f.cbSize = 4; }), 22, S_OK},
         {"shorter than a header", BytesOf(pcm), 17, E_INVALIDARG},
         {"empty", BytesOf(pcm), 0, E_INVALIDARG},
@@ -152,9 +151,9 @@ TEST_F(MediaType, SetWaveFormatAcceptsOrRefusesWithinTheGivenSize) {
         std::vector<BYTE> given(c.size);
         std::copy_n(c.bytes.begin(), std::min(c.size, c.bytes.size()), given.begin());
         IAudioMediaType* pMediaType = reinterpret_cast<IAudioMediaType*>(0x10);
-        EXPECT_EQ(CreateApoMediaType(reinterpret_cast<const WAVEFORMATEX*>(given.data()), UINT32(c.size), 0.0f,
-                                     &pMediaType),
-                  c.expected);
+        EXPECT_EQ(
+            CreateApoMediaType(reinterpret_cast<const WAVEFORMATEX*>(given.data()), UINT32(c.size), 0.0f, &pMediaType),
+            c.expected);
         if (c.expected != S_OK) {
             EXPECT_EQ(pMediaType, nullptr);
         }
@@ -211,8 +210,7 @@ TEST_F(MediaType, UncompressedFormatFromTheStoredFormatAndOverride) {
          Uncompressed(kFormatGuid55, 1, 4, 32, 8000.0f)},
         {"extensible", BytesOf(ExtensibleFormat(6, 32, 24, 48000, 0x3F, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT)), 0.0f,
          Uncompressed(KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, 6, 4, 24, 48000.0f, 0x3F)},
-        {"rate as an unsigned number", BytesOf(FloatFormat(2, 0x80000000u)), 0.0f,
-         FloatUncompressed(2, 2147483648.0f)},
+        {"rate as an unsigned number", BytesOf(FloatFormat(2, 0x80000000u)), 0.0f, FloatUncompressed(2, 2147483648.0f)},
         {"fractional override", BytesOf(FloatFormat(2, 10)), 10.5f, FloatUncompressed(2, 10.5f)},
         {"NaN override", BytesOf(FloatFormat(2, 48000)), kNaN, FloatUncompressed(2, kNaN)},
         {"negative zero is no override", BytesOf(FloatFormat(2, 48000)), -0.0f, FloatUncompressed(2, 48000.0f)},
@@ -259,11 +257,12 @@ TEST_F(MediaType, IsEqualComparesTypeDataAndUserData) {
          S_OK, 0xE},
         {"other has no rate but a byte rate", BytesOf(stereo),
          Changed(stereo, [](WAVEFORMATEX& f) { f.nSamplesPerSec = 0; }), S_FALSE, 0x2},
-        {"ours has no rate", Changed(stereo,
-                                     [](WAVEFORMATEX& f) {
-                                         f.nSamplesPerSec = 0;
-                                         f.nAvgBytesPerSec = 0;
-                                     }),
+        {"ours has no rate",
+         Changed(stereo,
+                 [](WAVEFORMATEX& f) {
+                     f.nSamplesPerSec = 0;
+                     f.nAvgBytesPerSec = 0;
+                 }),
          BytesOf(stereo), S_OK, 0xE},
         {"other has no channels", BytesOf(stereo),
          Changed(stereo,
@@ -309,8 +308,7 @@ TEST_F(MediaType, FromUncompressedChoosesPlainOrExtensible) {
     const Case cases[] = {
         {"stereo PCM", Uncompressed(KSDATAFORMAT_SUBTYPE_PCM, 2, 2, 16, 44100.0f, 0x3),
          BytesOf(PcmFormat(2, 16, 44100)), 44100.0f},
-        {"stereo float drops its mask", FloatUncompressed(2, 48000.0f, 0x3), BytesOf(FloatFormat(2, 48000)),
-         48000.0f},
+        {"stereo float drops its mask", FloatUncompressed(2, 48000.0f, 0x3), BytesOf(FloatFormat(2, 48000)), 48000.0f},
         {"three channels", FloatUncompressed(3, 48000.0f, 0x7),
          BytesOf(ExtensibleFormat(3, 32, 32, 48000, 0x7, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT)), 48000.0f},
         {"fewer valid bits", Uncompressed(KSDATAFORMAT_SUBTYPE_PCM, 1, 4, 24, 44100.0f, 0x4),
@@ -319,10 +317,9 @@ TEST_F(MediaType, FromUncompressedChoosesPlainOrExtensible) {
          BytesOf(ExtensibleFormat(2, 16, 16, 44100, 0, kFormatGuid55)), 44100.0f},
         {"channel count keeps its low 16 bits", FloatUncompressed(0x10002, 48000.0f),
          BytesOf(ExtensibleFormat(2, 32, 32, 48000, 0, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT)), 48000.0f},
-        {"fraction truncated, kept in the override", FloatUncompressed(2, 10.99f), BytesOf(FloatFormat(2, 10)),
-         10.99f},
-        {"rate beyond 32 bits truncates as x86 does", FloatUncompressed(2, 1e10f),
-         BytesOf(FloatFormat(2, 0x80000000u)), 1e10f},
+        {"fraction truncated, kept in the override", FloatUncompressed(2, 10.99f), BytesOf(FloatFormat(2, 10)), 10.99f},
+        {"rate beyond 32 bits truncates as x86 does", FloatUncompressed(2, 1e10f), BytesOf(FloatFormat(2, 0x80000000u)),
+         1e10f},
         {"NaN rate truncates as x86 does", FloatUncompressed(2, kNaN), BytesOf(FloatFormat(2, 0x80000000u)), kNaN},
     };
     for (const Case& c : cases) {

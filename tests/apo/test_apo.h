@@ -36,10 +36,10 @@ public:
         return hookResult == S_OK ? CApoBase::OnLockForProcess(u32NumIn, ppIn, u32NumOut, ppOut) : hookResult;
     }
 
-    using CApoBase::BuffersOverlap;
-    using CApoBase::CheckConnectionFormat;
     using CApoBase::bInitialized;
     using CApoBase::bLocked;
+    using CApoBase::BuffersOverlap;
+    using CApoBase::CheckConnectionFormat;
     using CApoBase::fLockedFramesPerSecond;
     using CApoBase::u32LockedBytesPerContainer;
     using CApoBase::u32LockedSamplesPerFrame;

@@ -23,8 +23,8 @@ WAVEFORMATEXTENSIBLE ExtensibleFormat(WORD nChannels, WORD wBitsPerSample, WORD 
                                       DWORD dwChannelMask, const GUID& subFormat) {
     WAVEFORMATEXTENSIBLE format = {};
     const WORD nBlockAlign = WORD(wBitsPerSample / 8 * nChannels);
-    format.Format = {WAVE_FORMAT_EXTENSIBLE, nChannels, nSamplesPerSec, nSamplesPerSec * nBlockAlign,
-                     nBlockAlign, wBitsPerSample, 22};
+    format.Format = {WAVE_FORMAT_EXTENSIBLE, nChannels, nSamplesPerSec, nSamplesPerSec * nBlockAlign, nBlockAlign,
+                     wBitsPerSample,         22};
     format.Samples.wValidBitsPerSample = wValidBits;
     format.dwChannelMask = dwChannelMask;
     format.SubFormat = subFormat;

@@ -139,10 +139,10 @@ TEST_F(DestructionOrderTest, ReleasesInTheDestructorsOrder) {
     fake::ResetReleases();
     effect.Release();
 
-    EXPECT_EQ(fake::Releases(), (std::vector<std::string>{"notification client", "engine object", "engine module",
-                                                          "inner APO", "inner APO RT", "inner APO configuration",
-                                                          "device enumerator", "system-effects store",
-                                                          "endpoint store"}));
+    EXPECT_EQ(fake::Releases(),
+              (std::vector<std::string>{"notification client", "engine object", "engine module", "inner APO",
+                                        "inner APO RT", "inner APO configuration", "device enumerator",
+                                        "system-effects store", "endpoint store"}));
     EXPECT_EQ(fake::LiveInnerApos(), 0);
 }
 

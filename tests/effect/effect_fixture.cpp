@@ -55,7 +55,8 @@ bool IsZeroRecord(const std::vector<BYTE>& record) {
 }
 
 Effect::Effect() {
-    HRESULT hr = CPlainObject<CROVUVIVAZA, CountInstances>::CreateInstance(IID_IUnknown, reinterpret_cast<void**>(&unknown));
+    HRESULT hr = CPlainObject<CROVUVIVAZA, CountInstances>::CreateInstance(IID_IUnknown,
+                                                                           reinterpret_cast<void**>(&unknown));
     EXPECT_EQ(hr, S_OK);
     // Borrowed: the test's one reference is `unknown`.
     unknown->QueryInterface(IID_IAudioProcessingObject, reinterpret_cast<void**>(&apo));

@@ -113,9 +113,7 @@ TEST_F(ObjectTest, DestructionGivesBackWhatInitializeTook) {
 // An object that ended Initialize early, or never had it, gives back only what it took.
 TEST_F(ObjectTest, ReleasesNothingThatWasNeverAcquired) {
     const ULONG storeRefs = RefCountOf(SystemEffectsStore());
-    {
-        Effect never;
-    }
+    { Effect never; }
     {
         Effect refused;
         EXPECT_EQ(refused.apo->Initialize(0, nullptr), E_INVALIDARG);

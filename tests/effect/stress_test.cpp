@@ -99,9 +99,8 @@ TEST_F(StressTest, ManyObjectsKeepTheInvariants) {
         const std::u16string id = u"{0.0.1.00000000}." + endpoint.guid;
         layer::AddDevice(id.c_str());
         endpoint.store = layer::DeviceStore(id.c_str());
-        layer::ObserveStore(endpoint.store, [&endpoint](const PROPERTYKEY&, const PROPVARIANT& value) {
-            endpoint.OnRecord(value);
-        });
+        layer::ObserveStore(endpoint.store,
+                            [&endpoint](const PROPERTYKEY&, const PROPVARIANT& value) { endpoint.OnRecord(value); });
         endpoint.systemEffects = layer::CreateMemoryStore();
         PROPVARIANT guid = StringValue(endpoint.guid.c_str());
         endpoint.systemEffects->SetValue(PKEY_AudioEndpoint_GUID, guid);

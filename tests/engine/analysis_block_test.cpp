@@ -62,7 +62,11 @@ TEST(EngineAnalysisBlock, SamplesAndPeaksFollowTheFormulas) {
         {"stereo", 2, {0.5f, -0.25f, -0.75f, 0.125f}, {4096.0f, -10240.0f}, 75.0f, 25.0f},
         {"three channels", 3, {1.0f, 1.0f, -0.5f}, {16384.0f}, 100.0f, 100.0f},
         // In float the tiny channel would vanish in the sum and give 0.
-        {"sum in double", 3, {1.0f, 1e-8f, -1.0f}, {float((1.0 + double(1e-8f) + -1.0) / 3 * 32768.0)}, 100.0f,
+        {"sum in double",
+         3,
+         {1.0f, 1e-8f, -1.0f},
+         {float((1.0 + double(1e-8f) + -1.0) / 3 * 32768.0)},
+         100.0f,
          float(double(1e-8f) * 100.0)},
         {"NaN is no peak", 2, {nan, 0.5f, -0.25f, nan}, {nan, nan}, 25.0f, 50.0f},
     };
@@ -78,7 +82,8 @@ TEST(EngineAnalysisBlock, SamplesAndPeaksFollowTheFormulas) {
         std::vector<float> expected(kWindow, 0.0f);
         std::memcpy(&expected[kWindow - c.samples.size()], c.samples.data(), c.samples.size() * sizeof(float));
         for (size_t i = 0; i < kWindow; ++i) {
-            bool same = std::isnan(expected[i]) ? std::isnan(block.fBinSamples[i]) : block.fBinSamples[i] == expected[i];
+            bool same = std::isnan(expected[i]) ? std::isnan(block.fBinSamples[i])
+                                                : block.fBinSamples[i] == expected[i];
             ASSERT_TRUE(same) << "sample " << i << ": " << block.fBinSamples[i] << ", expected " << expected[i];
         }
         EXPECT_EQ(std::memcmp(block.fBinSamples, block.fBandSamples, sizeof(block.fBinSamples)), 0);

@@ -35,8 +35,8 @@ struct TransparencyCase {
 
 TEST(EngineProcess, OutputIsBitIdenticalToInput) {
     const TransparencyCase cases[] = {
-        {1, 480, true}, {1, 480, false}, {2, 480, true},  {2, 4097, false},
-        {6, 333, true}, {6, 333, false}, {2, 1, false},   {8, 5000, true},
+        {1, 480, true}, {1, 480, false}, {2, 480, true}, {2, 4097, false},
+        {6, 333, true}, {6, 333, false}, {2, 1, false},  {8, 5000, true},
     };
     for (const TransparencyCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.frames << " frames, "

@@ -66,8 +66,7 @@ public:
         call.destination = destination;
         call.args[0] = frameCount;
         Record(call);
-        if (source != destination)
-            std::memmove(destination, source, size_t(frameCount) * channels * sizeof(float));
+        if (source != destination) std::memmove(destination, source, size_t(frameCount) * channels * sizeof(float));
     }
 
     FakeProcessor* next = nullptr;

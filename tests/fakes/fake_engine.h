@@ -19,7 +19,7 @@ enum class EngineOp {
     SetMode,            // args[0]: mode
     ReadAnalysisBlock,  // block
     Reset,
-    Process,            // source, destination, args[0]: frame count
+    Process,  // source, destination, args[0]: frame count
 };
 
 struct EngineCall {

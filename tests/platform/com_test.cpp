@@ -145,7 +145,8 @@ TEST_F(ClassTableTest, CoCreateInstanceAsksTheRegisteredFactory) {
     EXPECT_EQ(factory.lastIid, kInterface);
 
     IClassFactory* classObject = nullptr;
-    EXPECT_EQ(CoGetClassObject(kClass, CLSCTX_ALL, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&classObject)), S_OK);
+    EXPECT_EQ(CoGetClassObject(kClass, CLSCTX_ALL, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&classObject)),
+              S_OK);
     EXPECT_EQ(classObject, &factory);
     classObject->Release();
     EXPECT_EQ(factory.references, 2u);

@@ -25,14 +25,18 @@ TEST_F(CounterTest, EachOperationCountsWhatItIs) {
              Case{"free", [&] { CoTaskMemFree(block); }, {1, 0, 0}},
              Case{"set event", [&] { SetEvent(event); }, {1, 0, 0}},
              Case{"wait", [&] { WaitForSingleObject(event, 0); }, {1, 0, 0}},
-             Case{"interlocked", [&] {
+             Case{"interlocked",
+                  [&] {
                       InterlockedIncrement(&value);
                       InterlockedCompareExchange(&value, 0, 1);
-                  }, {0, 0, 0}},
-             Case{"store read", [&] {
+                  },
+                  {0, 0, 0}},
+             Case{"store read",
+                  [&] {
                       PROPVARIANT v{};
                       store->GetValue(PKEY_AudioEndpoint_GUID, &v);
-                  }, {1, 0, 0}},
+                  },
+                  {1, 0, 0}},
              Case{"plain code", [&] { value = value + 1; }, {0, 0, 0}},
          }) {
         layer::CallCounts counts = CountsOf(c.work);

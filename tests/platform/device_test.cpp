@@ -45,9 +45,9 @@ TEST_F(DeviceTest, GetDeviceFailures) {
         bool out;
         HRESULT hr;
     };
-    for (const Case& c : {Case{u"{0.0.1.00000000}.{3D6F7E02-1111-4C3A-9D0E-5F4B0C2A8E11}", true, HRESULT(0x80070490u)},
-                          Case{u"", true, HRESULT(0x80070490u)}, Case{nullptr, true, E_POINTER},
-                          Case{kDeviceId, false, E_POINTER}}) {
+    for (const Case& c :
+         {Case{u"{0.0.1.00000000}.{3D6F7E02-1111-4C3A-9D0E-5F4B0C2A8E11}", true, HRESULT(0x80070490u)},
+          Case{u"", true, HRESULT(0x80070490u)}, Case{nullptr, true, E_POINTER}, Case{kDeviceId, false, E_POINTER}}) {
         IMMDevice* device = reinterpret_cast<IMMDevice*>(this);
         EXPECT_EQ(enumerator->GetDevice(c.id, c.out ? &device : nullptr), c.hr);
         if (c.out) {

@@ -83,8 +83,8 @@ TEST_F(EveryOperationCountsTest, EachExportedOperationIsCalledAndCounts) {
         {"InterlockedDecrement", [&] { InterlockedDecrement(&value); }, How::Intrinsic},
         {"InterlockedExchange", [&] { InterlockedExchange(&value, 3); }, How::Intrinsic},
         {"InterlockedCompareExchange", [&] { InterlockedCompareExchange(&value, 0, 3); }, How::Intrinsic},
-        {"InterlockedCompareExchangePointer",
-         [&] { InterlockedCompareExchangePointer(&pointer, &block, nullptr); }, How::Intrinsic},
+        {"InterlockedCompareExchangePointer", [&] { InterlockedCompareExchangePointer(&pointer, &block, nullptr); },
+         How::Intrinsic},
         {"CoInitializeEx", [] { CoInitializeEx(nullptr, 0); }},
         {"CoUninitialize", [] { CoUninitialize(); }},
         {"CoTaskMemAlloc", [&] { block = CoTaskMemAlloc(8); }},
@@ -115,8 +115,8 @@ TEST_F(EveryOperationCountsTest, EachExportedOperationIsCalledAndCounts) {
         {"UnRegisterTypeLib", [&] { UnRegisterTypeLib(unknownClass, 1, 0, 0, SYS_WIN32); }},
         {"RegCreateKeyExW",
          [&] {
-             RegCreateKeyExW(HKEY_CLASSES_ROOT, WSTR("Counted"), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                             KEY_ALL_ACCESS, nullptr, &key, nullptr);
+             RegCreateKeyExW(HKEY_CLASSES_ROOT, WSTR("Counted"), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr);
          }},
         {"RegSetValueExW",
          [&] { RegSetValueExW(key, WSTR("n"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4); }},
@@ -158,7 +158,8 @@ TEST_F(EveryOperationCountsTest, EachExportedOperationIsCalledAndCounts) {
             EXPECT_GT(counts.systemCalls, 0u);
         }
     }
-    for (const std::string& name : exported) EXPECT_TRUE(called.count(name)) << name << " is exported but not called here";
+    for (const std::string& name : exported)
+        EXPECT_TRUE(called.count(name)) << name << " is exported but not called here";
 
     DeleteCriticalSection(&spun);
     EXPECT_EQ(JoinThread(thread), 0u);

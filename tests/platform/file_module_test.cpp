@@ -79,10 +79,10 @@ TEST_F(FileModuleTest, BareNamesAreSearchedInThePlatformsOrder) {
     };
     const std::string env = kModules + "/env";
     for (const Case& c : {
-             Case{"PLATPROBE.DLL", true, "", false, 1},            // the executable's directory first
-             Case{"SIBLING.DLL", true, "", true, 3},               // then the loaded modules' directories
-             Case{"SIBLING.DLL", true, "", false, 2},              // then AddModuleSearchDir
-             Case{"LATE.DLL", true, env, false, 2},                // and MODULE_PATH last
+             Case{"PLATPROBE.DLL", true, "", false, 1},                 // the executable's directory first
+             Case{"SIBLING.DLL", true, "", true, 3},                    // then the loaded modules' directories
+             Case{"SIBLING.DLL", true, "", false, 2},                   // then AddModuleSearchDir
+             Case{"LATE.DLL", true, env, false, 2},                     // and MODULE_PATH last
              Case{"ENVONLY.DLL", false, "/nowhere::" + env, false, 4},  // every entry of MODULE_PATH
              Case{"ENVONLY.DLL", true, "", false, 0},
          }) {
@@ -93,7 +93,8 @@ TEST_F(FileModuleTest, BareNamesAreSearchedInThePlatformsOrder) {
             unsetenv("MODULE_PATH");
         else
             setenv("MODULE_PATH", c.modulePath.c_str(), 1);
-        HMODULE neighbour = c.loadNeighbour ? LoadLibraryW(Wide(kModules + "/neighbour/NEIGHBOUR.DLL").c_str()) : nullptr;
+        HMODULE neighbour = c.loadNeighbour ? LoadLibraryW(Wide(kModules + "/neighbour/NEIGHBOUR.DLL").c_str())
+                                            : nullptr;
         EXPECT_EQ(c.loadNeighbour, neighbour != nullptr);
 
         SetLastError(0);
@@ -191,8 +192,8 @@ TEST_F(FileModuleTest, HandleFromAnAddressInsideTheModule) {
     HMODULE module = LoadLibraryW(Wide(kModules + "/extra/PLATPROBE.DLL").c_str());
     auto inside = reinterpret_cast<LPCWSTR>(GetProcAddress(module, "ProbeCopy"));
     HMODULE found = nullptr;
-    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   inside, &found));
+    ASSERT_TRUE(GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, inside, &found));
     EXPECT_EQ(found, module);
     EXPECT_EQ(layer::ModuleLoadCount(u"PLATPROBE.DLL"), 1);
     ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, inside, &found));
@@ -205,8 +206,8 @@ TEST_F(FileModuleTest, HandleFromAnAddressInsideTheModule) {
 // An object that the layer did not load, such as the layer itself, is found but never unloaded.
 TEST_F(FileModuleTest, ObjectsTheLayerDidNotLoadArePinned) {
     HMODULE layerModule = nullptr;
-    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                                   reinterpret_cast<LPCWSTR>(&CoTaskMemAlloc), &layerModule));
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&CoTaskMemAlloc),
+                                   &layerModule));
     EXPECT_NE(layerModule, GetModuleHandleW(nullptr));
     WCHAR name[4096];
     ASSERT_GT(GetModuleFileNameW(layerModule, name, 4096), 0u);

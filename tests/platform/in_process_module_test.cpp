@@ -188,13 +188,19 @@ TEST_F(InProcessModuleTest, BadHandlesAndNamesFail) {
         std::function<bool()> fails;
         DWORD error;
     };
-    for (const Case& c : {Case{"file name", [&] { return GetModuleFileNameW(bad, buffer, 8) == 0; }, DWORD(ERROR_MOD_NOT_FOUND)},
-                          Case{"export", [&] { return GetProcAddress(bad, "X") == nullptr; }, DWORD(ERROR_MOD_NOT_FOUND)},
-                          Case{"free", [&] { return !FreeLibrary(bad); }, DWORD(ERROR_MOD_NOT_FOUND)},
-                          Case{"free null", [] { return !FreeLibrary(nullptr); }, DWORD(ERROR_MOD_NOT_FOUND)},
-                          Case{"load null", [] { return LoadLibraryW(nullptr) == nullptr; }, DWORD(ERROR_INVALID_PARAMETER)},
-                          Case{"handle out", [] { return !GetModuleHandleExW(0, nullptr, nullptr); }, DWORD(ERROR_INVALID_PARAMETER)},
-                          Case{"address", [&] { return !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(16), &held); }, DWORD(ERROR_MOD_NOT_FOUND)}}) {
+    for (const Case& c :
+         {Case{"file name", [&] { return GetModuleFileNameW(bad, buffer, 8) == 0; }, DWORD(ERROR_MOD_NOT_FOUND)},
+          Case{"export", [&] { return GetProcAddress(bad, "X") == nullptr; }, DWORD(ERROR_MOD_NOT_FOUND)},
+          Case{"free", [&] { return !FreeLibrary(bad); }, DWORD(ERROR_MOD_NOT_FOUND)},
+          Case{"free null", [] { return !FreeLibrary(nullptr); }, DWORD(ERROR_MOD_NOT_FOUND)},
+          Case{"load null", [] { return LoadLibraryW(nullptr) == nullptr; }, DWORD(ERROR_INVALID_PARAMETER)},
+          Case{"handle out", [] { return !GetModuleHandleExW(0, nullptr, nullptr); }, DWORD(ERROR_INVALID_PARAMETER)},
+          Case{"address",
+               [&] {
+                   return !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(16),
+                                              &held);
+               },
+               DWORD(ERROR_MOD_NOT_FOUND)}}) {
         SetLastError(0);
         EXPECT_TRUE(c.fails()) << c.what;
         EXPECT_EQ(GetLastError(), c.error) << c.what;

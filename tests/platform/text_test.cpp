@@ -17,13 +17,13 @@ TEST(TextTest, RoundTripsEveryPlaneAndEveryLengthsBoundaries) {
         std::u16string wide;
         std::string narrow;
     };
-    for (const Case& c : {Case{u"", ""}, Case{u"/opt/VEDUDUZO.DLL", "/opt/VEDUDUZO.DLL"},
-                          Case{u"caf\u00E9", "caf\xC3\xA9"}, Case{u"\u20AC", "\xE2\x82\xAC"},
-                          Case{u"\U0001D11E", "\xF0\x9D\x84\x9E"}, Case{std::u16string(1, u'\0'), std::string(1, '\0')},
-                          Case{u"\u007F", "\x7F"}, Case{u"\u0080", "\xC2\x80"}, Case{u"\u07FF", "\xDF\xBF"},
-                          Case{u"\u0800", "\xE0\xA0\x80"}, Case{u"\uD7FF", "\xED\x9F\xBF"},
-                          Case{u"\uE000", "\xEE\x80\x80"}, Case{u"\uFFFF", "\xEF\xBF\xBF"},
-                          Case{u"\U00010000", "\xF0\x90\x80\x80"}, Case{u"\U0010FFFF", "\xF4\x8F\xBF\xBF"}}) {
+    for (const Case& c :
+         {Case{u"", ""}, Case{u"/opt/VEDUDUZO.DLL", "/opt/VEDUDUZO.DLL"}, Case{u"caf\u00E9", "caf\xC3\xA9"},
+          Case{u"\u20AC", "\xE2\x82\xAC"}, Case{u"\U0001D11E", "\xF0\x9D\x84\x9E"},
+          Case{std::u16string(1, u'\0'), std::string(1, '\0')}, Case{u"\u007F", "\x7F"}, Case{u"\u0080", "\xC2\x80"},
+          Case{u"\u07FF", "\xDF\xBF"}, Case{u"\u0800", "\xE0\xA0\x80"}, Case{u"\uD7FF", "\xED\x9F\xBF"},
+          Case{u"\uE000", "\xEE\x80\x80"}, Case{u"\uFFFF", "\xEF\xBF\xBF"}, Case{u"\U00010000", "\xF0\x90\x80\x80"},
+          Case{u"\U0010FFFF", "\xF4\x8F\xBF\xBF"}}) {
         SCOPED_TRACE(c.narrow);
         EXPECT_EQ(Utf16ToUtf8(c.wide), c.narrow);
         EXPECT_EQ(Utf8ToUtf16(c.narrow), c.wide);
@@ -32,20 +32,21 @@ TEST(TextTest, RoundTripsEveryPlaneAndEveryLengthsBoundaries) {
 
 TEST(TextTest, RefusesWhatIsNotUtf8) {
     for (const char* bad : {
-             "a\xFF" "b",          // a byte no sequence has
-             "\x80",               // a continuation without a lead
-             "\xC3(",              // a lead without its continuation
-             "\xE2\x82",           // cut short at the end
-             "\xF0\x9D\x84",       // cut short, four-byte form
-             "\xC0\xAF",           // overlong '/'
-             "\xC1\xBF",           // overlong U+007F
-             "\xE0\x9F\xBF",       // overlong U+07FF
-             "\xF0\x8F\xBF\xBF",   // overlong U+FFFF
-             "\xED\xA0\x80",       // U+D800, a surrogate's code point
-             "\xED\xBF\xBF",       // U+DFFF
+             "a\xFF"
+             "b",                         // a byte no sequence has
+             "\x80",                      // a continuation without a lead
+             "\xC3(",                     // a lead without its continuation
+             "\xE2\x82",                  // cut short at the end
+             "\xF0\x9D\x84",              // cut short, four-byte form
+             "\xC0\xAF",                  // overlong '/'
+             "\xC1\xBF",                  // overlong U+007F
+             "\xE0\x9F\xBF",              // overlong U+07FF
+             "\xF0\x8F\xBF\xBF",          // overlong U+FFFF
+             "\xED\xA0\x80",              // U+D800, a surrogate's code point
+             "\xED\xBF\xBF",              // U+DFFF
              "\xED\xA0\xBD\xED\xB8\x80",  // a surrogate pair spelt in UTF-8
-             "\xF4\x90\x80\x80",   // U+110000, past the last code point
-             "\xF8\x88\x80\x80\x80",  // a five-byte form
+             "\xF4\x90\x80\x80",          // U+110000, past the last code point
+             "\xF8\x88\x80\x80\x80",      // a five-byte form
          }) {
         SCOPED_TRACE(testing::PrintToString(std::string(bad)));
         EXPECT_EQ(Utf8ToUtf16(bad), std::nullopt);
@@ -53,10 +54,10 @@ TEST(TextTest, RefusesWhatIsNotUtf8) {
 }
 
 TEST(TextTest, RefusesUnpairedSurrogates) {
-    for (const std::u16string& bad : {std::u16string{char16_t(0xD800)}, std::u16string{char16_t(0xDFFF)},
-                                      std::u16string{u'a', char16_t(0xD83D)}, std::u16string{char16_t(0xDE00), u'a'},
-                                      std::u16string{char16_t(0xDC00), char16_t(0xD800)},
-                                      std::u16string{char16_t(0xD800), char16_t(0xD800), char16_t(0xDC00)}}) {
+    for (const std::u16string& bad :
+         {std::u16string{char16_t(0xD800)}, std::u16string{char16_t(0xDFFF)}, std::u16string{u'a', char16_t(0xD83D)},
+          std::u16string{char16_t(0xDE00), u'a'}, std::u16string{char16_t(0xDC00), char16_t(0xD800)},
+          std::u16string{char16_t(0xD800), char16_t(0xD800), char16_t(0xDC00)}}) {
         SCOPED_TRACE(testing::PrintToString(std::vector<int>(bad.begin(), bad.end())));
         EXPECT_EQ(Utf16ToUtf8(bad), std::nullopt);
     }
@@ -72,7 +73,7 @@ TEST(TextTest, NamesCompareWithoutCase) {
                           Case{u"A@", u"a`", false},  // neighbours of the letters are not letters
                           Case{u"[Z]", u"{z}", false}, Case{u"Both", u"both", true},
                           Case{u"\u00C9T\u00C9", u"\u00E9t\u00E9", true},  // Latin-1 letters
-                          Case{u"\u00D7", u"\u00F7", false},              // signs, not letters
+                          Case{u"\u00D7", u"\u00F7", false},               // signs, not letters
                           Case{u"\u00DE", u"\u00FE", true}, Case{u"", u"", true}}) {
         SCOPED_TRACE(testing::PrintToString(std::vector<int>(c.a.begin(), c.a.end())));
         EXPECT_EQ(SameText(c.a, c.b), c.same);

@@ -50,14 +50,17 @@ TEST_F(ThreadTest, ClosingTheHandleLeavesTheThreadRunning) {
 }
 
 TEST_F(ThreadTest, ExitThreadEndsTheThreadWithItsCode) {
-    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID) -> DWORD { ExitThread(17); }, nullptr, 0, nullptr);
+    HANDLE thread = CreateThread(
+        nullptr, 0, [](LPVOID) -> DWORD { ExitThread(17); }, nullptr, 0, nullptr);
     EXPECT_EQ(JoinThread(thread), 17u);
 }
 
 TEST_F(ThreadTest, CreateThreadFailsOnceWhenTold) {
     layer::FailNextCreateThread();
     DWORD id = 123;
-    EXPECT_EQ(CreateThread(nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, &id), nullptr);
+    EXPECT_EQ(CreateThread(
+                  nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, &id),
+              nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
     EXPECT_EQ(id, 123u);
     HANDLE thread = StartThread([] { return DWORD(5); });

@@ -76,8 +76,8 @@ TEST_F(ClassObjectTest, TheCachedClassObjectAnswersEveryRequest) {
     IClassFactory* third = Factory();
     EXPECT_EQ(third, first);
     EXPECT_EQ(classObjectCalls, 1);
-    for (IUnknown* reference : {static_cast<IUnknown*>(first), static_cast<IUnknown*>(second), unknown,
-                                static_cast<IUnknown*>(third)})
+    for (IUnknown* reference :
+         {static_cast<IUnknown*>(first), static_cast<IUnknown*>(second), unknown, static_cast<IUnknown*>(third)})
         reference->Release();
 }
 
@@ -142,9 +142,8 @@ TEST_F(ClassObjectTest, ConcurrentFirstRequestsCreateOneClassObject) {
     std::vector<std::thread> threads;
     std::vector<IClassFactory*> results(8, nullptr);
     for (size_t i = 0; i < results.size(); ++i)
-        threads.emplace_back([&, i] {
-            GetClassObject(table, 1, TestClsid, IID_IClassFactory, reinterpret_cast<void**>(&results[i]));
-        });
+        threads.emplace_back(
+            [&, i] { GetClassObject(table, 1, TestClsid, IID_IClassFactory, reinterpret_cast<void**>(&results[i])); });
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(classObjectCalls, 1);
     for (IClassFactory* result : results) {

@@ -46,7 +46,8 @@ protected:
 TEST_F(ModuleTest, RegisteredClassIsCreatedThroughComWithAllSixInterfaces) {
     EXPECT_EQ(CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr), E_POINTER);
     void* none = nullptr;
-    EXPECT_EQ(CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &none), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &none),
+              REGDB_E_CLASSNOTREG);
     ASSERT_EQ(Call("DllRegisterServer"), S_OK);
     EXPECT_NE(layer::DumpRegistry(u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406b-AADF-465D26051E67}\\InprocServer32")
                   .find(std::string(ModulePath) + "\""),
@@ -57,9 +58,9 @@ TEST_F(ModuleTest, RegisteredClassIsCreatedThroughComWithAllSixInterfaces) {
                                reinterpret_cast<void**>(&identity)),
               S_OK);
     EXPECT_EQ(layer::ModuleLoadCount(path.c_str()), 2) << "COM holds a load of its own";
-    const IID* interfaces[] = {&IID_IAudioProcessingObject, &IID_IAudioProcessingObjectRT,
-                               &IID_IAudioProcessingObjectConfiguration, &IID_IMMNotificationClient,
-                               &IID_IAudioSystemEffects, &IID_IROVUVIVAZA};
+    const IID* interfaces[] = {
+        &IID_IAudioProcessingObject, &IID_IAudioProcessingObjectRT, &IID_IAudioProcessingObjectConfiguration,
+        &IID_IMMNotificationClient,  &IID_IAudioSystemEffects,      &IID_IROVUVIVAZA};
     for (const IID* iid : interfaces) {
         IUnknown* itf = nullptr;
         ASSERT_EQ(identity->QueryInterface(*iid, reinterpret_cast<void**>(&itf)), S_OK);
@@ -81,13 +82,15 @@ TEST_F(ModuleTest, RegisteredClassIsCreatedThroughComWithAllSixInterfaces) {
 
     ASSERT_EQ(Call("DllUnregisterServer"), S_OK);
     EXPECT_EQ(layer::DumpRegistry(u"HKEY_CLASSES_ROOT\\CLSID"), "HKEY_CLASSES_ROOT\\CLSID\n");
-    EXPECT_EQ(CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &none), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &none),
+              REGDB_E_CLASSNOTREG);
 }
 
 TEST_F(ModuleTest, WithoutItsFileNameTheModuleFailsToRegisterAndToUnregister) {
     const char16_t InprocServer[] = u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406b-AADF-465D26051E67}\\InprocServer32";
-    const char16_t Record[] = u"HKEY_CLASSES_ROOT\\AudioEngine\\AudioProcessingObjects\\"
-                              u"{8984125E-45EA-406B-AADF-465D26051E67}";
+    const char16_t Record[] =
+        u"HKEY_CLASSES_ROOT\\AudioEngine\\AudioProcessingObjects\\"
+        u"{8984125E-45EA-406B-AADF-465D26051E67}";
     for (const FileNameFailure& c : FileNameFailures) {
         SCOPED_TRACE(c.error);
         layer::ResetRegistry();

@@ -127,10 +127,10 @@ TEST_F(RegistrarTest, AFailedRootBlockIsUndone) {
         const char16_t* value;
         bool bClassScript;
     } cases[] = {
-        {"threading model", layer::RegOp::SetValue, u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406B-AADF-465D26051E67}\\InprocServer32",
-         u"ThreadingModel", true},
-        {"inproc key", layer::RegOp::CreateKey, u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406B-AADF-465D26051E67}\\InprocServer32",
-         nullptr, true},
+        {"threading model", layer::RegOp::SetValue,
+         u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406B-AADF-465D26051E67}\\InprocServer32", u"ThreadingModel", true},
+        {"inproc key", layer::RegOp::CreateKey,
+         u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406B-AADF-465D26051E67}\\InprocServer32", nullptr, true},
         {"AppID value", layer::RegOp::SetValue, u"HKEY_CLASSES_ROOT\\AppID\\ZUVODOZA.DLL", u"AppID", false},
     };
     for (const Case& c : cases) {

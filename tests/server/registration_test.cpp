@@ -23,7 +23,8 @@ extern "C" const layer::ResourceTable LayerResourceTable;
 namespace {
 
 const char16_t DefaultPath[] = u"/opt/vedu/VEDUDUZO.DLL";
-const char16_t RecordKey[] = u"HKEY_CLASSES_ROOT\\AudioEngine\\AudioProcessingObjects\\{8984125E-45EA-406B-AADF-465D26051E67}";
+const char16_t RecordKey[] =
+    u"HKEY_CLASSES_ROOT\\AudioEngine\\AudioProcessingObjects\\{8984125E-45EA-406B-AADF-465D26051E67}";
 const char16_t ClassKey[] = u"HKEY_CLASSES_ROOT\\CLSID\\{8984125E-45EA-406b-AADF-465D26051E67}";
 const char16_t LibraryKey[] = u"HKEY_CLASSES_ROOT\\TypeLib\\{F17DBB9D-155D-46C6-9F53-192F9D36779F}";
 
@@ -35,13 +36,16 @@ std::string Sz(const std::string& text) {
 std::string AppIdEntries() {
     return "HKEY_CLASSES_ROOT\\AppID\n"
            "HKEY_CLASSES_ROOT\\AppID\\ZUVODOZA.DLL\n"
-           "  AppID = " + Sz("{8731CA79-7E66-4a4d-8002-5B1749AE2EA5}") + "\n"
+           "  AppID = " +
+           Sz("{8731CA79-7E66-4a4d-8002-5B1749AE2EA5}") +
+           "\n"
            "HKEY_CLASSES_ROOT\\AppID\\{8731CA79-7E66-4a4d-8002-5B1749AE2EA5}\n"
-           "  @ = " + Sz("ZUVODOZA") + "\n";
+           "  @ = " +
+           Sz("ZUVODOZA") + "\n";
 }
 std::string ClassEntries(const std::string& path) {
-    return "HKEY_CLASSES_ROOT\\CLSID\n" + Utf8(ClassKey) + "\n  @ = " + Sz("ROVUVIVAZA Class") + "\n" +
-           Utf8(ClassKey) + "\\InprocServer32\n  @ = " + Sz(path) + "\n  ThreadingModel = " + Sz("Both") + "\n";
+    return "HKEY_CLASSES_ROOT\\CLSID\n" + Utf8(ClassKey) + "\n  @ = " + Sz("ROVUVIVAZA Class") + "\n" + Utf8(ClassKey) +
+           "\\InprocServer32\n  @ = " + Sz(path) + "\n  ThreadingModel = " + Sz("Both") + "\n";
 }
 std::string TypeLibEntries(const std::string& path, const std::string& helpDir) {
     std::string version = Utf8(LibraryKey) + "\\1.0";
@@ -115,7 +119,7 @@ TEST_F(RegistrationTest, ModulePathsReachTheRegistryAsTheyAre) {
         HRESULT expected;
     } cases[] = {
         {u"/opt/it's/VEDUDUZO.DLL", S_OK},
-        {u"/" + std::u16string(245, u'd') + u"/VEDUDUZO.DLL", S_OK},                   // 259 characters
+        {u"/" + std::u16string(245, u'd') + u"/VEDUDUZO.DLL", S_OK},                 // 259 characters
         {u"/" + std::u16string(246, u'd') + u"/VEDUDUZO.DLL", HRESULT(0x8007007A)},  // 260
         {u"/" + std::u16string(400, u'd') + u"/VEDUDUZO.DLL", HRESULT(0x8007007A)},
     };
@@ -214,7 +218,8 @@ TEST_F(RegistrationTest, EachRegistrationFailureLeavesWhatItShould) {
         SCOPED_TRACE(c.what);
         layer::ResetRegistry();
         layer::FailRegistry(c.op, c.key.c_str(), ERROR_ACCESS_DENIED, c.value);
-        HRESULT expected = c.op == layer::RegOp::CreateKey && c.key == tlb ? TYPE_E_REGISTRYACCESS : HRESULT(0x80070005);
+        HRESULT expected = c.op == layer::RegOp::CreateKey && c.key == tlb ? TYPE_E_REGISTRYACCESS
+                                                                           : HRESULT(0x80070005);
         EXPECT_EQ(RegisterServer(ModuleTables()), expected);
         EXPECT_EQ(Dump(), c.left);
     }
@@ -241,8 +246,7 @@ TEST_F(RegistrationTest, EachUnregistrationFailureStopsWhereItShould) {
         ASSERT_EQ(RegisterServer(ModuleTables()), S_OK);
         layer::FailRegistry(c.op, c.key.c_str(), ERROR_ACCESS_DENIED, c.value);
         EXPECT_EQ(UnregisterServer(ModuleTables()), c.expected);
-        EXPECT_EQ(!layer::DumpRegistry((std::u16string(ClassKey) + u"\\InprocServer32").c_str()).empty(),
-                  c.bClassLeft);
+        EXPECT_EQ(!layer::DumpRegistry((std::u16string(ClassKey) + u"\\InprocServer32").c_str()).empty(), c.bClassLeft);
         EXPECT_EQ(!layer::DumpRegistry(tlb.c_str()).empty(), c.bLibraryLeft);
         EXPECT_EQ(HasRecord(), c.bRecordLeft);
     }

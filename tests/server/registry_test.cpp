@@ -31,9 +31,9 @@ TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirFirstSpelling) {
     HKEY first = Create(u"Alpha\\Beta");
     HKEY again = nullptr;
     DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"ALPHA\\beta\\", 0, nullptr, 0, KEY_WRITE, nullptr, &again,
-                              &disposition),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CLASSES_ROOT, u"ALPHA\\beta\\", 0, nullptr, 0, KEY_WRITE, nullptr, &again, &disposition),
+        ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
     SetText(first, u"Value", u"one");
     SetText(again, u"VALUE", u"two");
@@ -151,9 +151,7 @@ TEST_F(RegistryTest, MalformedPathsAndHandlesAreRefused) {
         LPCWSTR path;
         LSTATUS expected;
     } cases[] = {
-        {u"\\Leading", 161},
-        {u"Double\\\\Backslash", 161},
-        {u"", ERROR_SUCCESS},  // the key itself, as a new handle
+        {u"\\Leading", 161}, {u"Double\\\\Backslash", 161}, {u"", ERROR_SUCCESS},  // the key itself, as a new handle
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
@@ -161,8 +159,8 @@ TEST_F(RegistryTest, MalformedPathsAndHandlesAreRefused) {
                   c.expected);
         if (c.expected == ERROR_SUCCESS) RegCloseKey(key);
     }
-    EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, std::u16string(256, u'x').c_str(), 0, nullptr, 0, KEY_WRITE,
-                              nullptr, &key, nullptr),
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, std::u16string(256, u'x').c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &key, nullptr),
               ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(0x1234)), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegSetValueExW(reinterpret_cast<HKEY>(0x1234), u"v", 0, REG_SZ, nullptr, 0), ERROR_INVALID_HANDLE);
@@ -196,9 +194,9 @@ TEST_F(RegistryTest, ConcurrentWritersAllLand) {
                 std::u16string path = u"C\\T" + std::u16string(1, char16_t(u'0' + t)) + u"\\" +
                                       std::u16string(1, char16_t(u'A' + i % 26)) + char16_t(u'a' + i / 26);
                 HKEY key = nullptr;
-                ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                          nullptr),
-                          ERROR_SUCCESS);
+                ASSERT_EQ(
+                    RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                    ERROR_SUCCESS);
                 RegCloseKey(key);
             }
         });

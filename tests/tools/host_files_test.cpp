@@ -197,8 +197,8 @@ TEST_F(HostRun, AnInterruptWhileTheOutputsAreWrittenFailsTheRun) {
     int reader = open((out_ / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     // 301 records of 472 bytes: more than the pipe holds.
-    StartedTool host(HostArgs({"--seconds", "60", "--output", out_ / "o.wav", "--picture", out_ / "p.png",
-                               "--records", out_ / "pipe"}));
+    StartedTool host(HostArgs(
+        {"--seconds", "60", "--output", out_ / "o.wav", "--picture", out_ / "p.png", "--records", out_ / "pipe"}));
     pollfd ready{reader, POLLIN, 0};
     ASSERT_EQ(poll(&ready, 1, 20000), 1);
     usleep(20000);

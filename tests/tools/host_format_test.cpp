@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "tools/apo-host/sndfile_format.h"
 #include "tools/apo-host/host_error.h"
+#include "tools/apo-host/sndfile_format.h"
 #include "tools/common/path_text.h"
 
 namespace {
@@ -49,7 +49,9 @@ TEST(PathText, EscapesWhatATerminalWouldActOn) {
         {"música/日本.wav", "música/日本.wav"},
         {"a\x1b[2Jb", "a\\x1B[2Jb"},
         {"tab\there\nline\x7f", "tab\\x09here\\x0Aline\\x7F"},
-        {"c1\xc2\x9b" "31m", "c1\\xC2\\x9B31m"},  // U+009B, the one-byte CSI
+        {"c1\xc2\x9b"
+         "31m",
+         "c1\\xC2\\x9B31m"},  // U+009B, the one-byte CSI
         {"bare\x9b", "bare\\x9B"},
         {"cut\xe6\x97", "cut\\xE6\\x97"},
         {"back\\slash", "back\\\\slash"},

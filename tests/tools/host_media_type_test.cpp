@@ -18,12 +18,24 @@ TEST(HostMediaType, DescribesTheStreamAsThePlatformRecordsIt) {
     const Case cases[] = {
         {{2, 48000, 16, false}, WAVE_FORMAT_PCM, 0, 4, KSDATAFORMAT_SUBTYPE_PCM, "48000 Hz, 2 ch, 16-bit PCM"},
         {{1, 8000, 8, false}, WAVE_FORMAT_PCM, 0, 1, KSDATAFORMAT_SUBTYPE_PCM, "8000 Hz, 1 ch, 8-bit PCM"},
-        {{2, 44100, 32, true}, WAVE_FORMAT_IEEE_FLOAT, 0, 8, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT,
+        {{2, 44100, 32, true},
+         WAVE_FORMAT_IEEE_FLOAT,
+         0,
+         8,
+         KSDATAFORMAT_SUBTYPE_IEEE_FLOAT,
          "44100 Hz, 2 ch, 32-bit float"},
         {{2, 96000, 24, false}, WAVE_FORMAT_EXTENSIBLE, 22, 6, KSDATAFORMAT_SUBTYPE_PCM, "96000 Hz, 2 ch, 24-bit PCM"},
-        {{6, 48000, 32, true}, WAVE_FORMAT_EXTENSIBLE, 22, 24, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT,
+        {{6, 48000, 32, true},
+         WAVE_FORMAT_EXTENSIBLE,
+         22,
+         24,
+         KSDATAFORMAT_SUBTYPE_IEEE_FLOAT,
          "48000 Hz, 6 ch, 32-bit float"},
-        {{1, 48000, 64, true}, WAVE_FORMAT_IEEE_FLOAT, 0, 8, KSDATAFORMAT_SUBTYPE_IEEE_FLOAT,
+        {{1, 48000, 64, true},
+         WAVE_FORMAT_IEEE_FLOAT,
+         0,
+         8,
+         KSDATAFORMAT_SUBTYPE_IEEE_FLOAT,
          "48000 Hz, 1 ch, 64-bit float"},
     };
     for (const Case& c : cases) {
@@ -75,7 +87,7 @@ TEST(HostMediaType, ComparesLikeThePlatform) {
 }
 
 TEST(HostMediaType, RefusesStreamsNoWaveFormatCanHold) {
-    EXPECT_THROW(CreateHostMediaType(FloatFormat(16384, 48000)), HostError);  // a frame of 65536 bytes
+    EXPECT_THROW(CreateHostMediaType(FloatFormat(16384, 48000)), HostError);     // a frame of 65536 bytes
     EXPECT_THROW(CreateHostMediaType(FloatFormat(4096, 400000000)), HostError);  // bytes per second overflow
     EXPECT_THROW(CreateHostMediaType(FloatFormat(0, 48000)), HostError);
 }

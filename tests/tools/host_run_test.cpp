@@ -38,8 +38,8 @@ TEST_F(HostRun, PassesFollowAudioTime) {
         const char* buffer;
         size_t spectra;
     };
-    const Case cases[] = {{"48000", "480", 5}, {"48000", "960", 5}, {"48000", "320", 5},
-                          {"48000", "1000", 4}, {"8000", "3000", 3}};
+    const Case cases[] = {
+        {"48000", "480", 5}, {"48000", "960", 5}, {"48000", "320", 5}, {"48000", "1000", 4}, {"8000", "3000", 3}};
     std::vector<std::string> reference;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rate) + " Hz, buffers of " + c.buffer);
@@ -138,7 +138,8 @@ TEST_F(HostRun, BadInputFailsWithOneLineAndLeavesNothingBehind) {
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
         for (const auto& [option, path] : results)
-            if (std::find(c.args.begin(), c.args.end(), option) == c.args.end() && (c.audioOutput || option != "--output"))
+            if (std::find(c.args.begin(), c.args.end(), option) == c.args.end() &&
+                (c.audioOutput || option != "--output"))
                 args.insert(args.end(), {option, path});
         ToolRun run = Host(args);
         SCOPED_TRACE(c.cause);

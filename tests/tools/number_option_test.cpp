@@ -11,11 +11,11 @@ TEST(NumberInRange, TakesFiniteNumbersInTheRangeOnly) {
     };
     // The range of --seconds: 0.001 to 86400.
     const Case cases[] = {
-        {"10", true},      {"0.001", true},   {"86400", true},    {"1e3", true},        {" 5", true},
-        {"nan", false},    {"NaN", false},    {"-nan", false},    {"nan(0x1)", false},  {"inf", false},
-        {"-inf", false},   {"INF", false},    {"infinity", false}, {"1e999", false},     {"-1e999", false},
-        {"1e-400", false}, {"0.0009", false}, {"86400.5", false}, {"-10", false},       {"", false},
-        {"ten", false},    {"10s", false},    {"10 ", false},     {"1,5", false},
+        {"10", true},      {"0.001", true},   {"86400", true},     {"1e3", true},       {" 5", true},
+        {"nan", false},    {"NaN", false},    {"-nan", false},     {"nan(0x1)", false}, {"inf", false},
+        {"-inf", false},   {"INF", false},    {"infinity", false}, {"1e999", false},    {"-1e999", false},
+        {"1e-400", false}, {"0.0009", false}, {"86400.5", false},  {"-10", false},      {"", false},
+        {"ten", false},    {"10s", false},    {"10 ", false},      {"1,5", false},
     };
     CLI::Validator seconds = NumberInRange(0.001, 86400);
     for (const Case& c : cases) {

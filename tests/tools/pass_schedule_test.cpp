@@ -39,8 +39,7 @@ TEST(PassSchedule, PassesFollowTheBuffersThatCompleteEachPeriod) {
         // Shorter than one period: no pass.
         {48000, 480, 9599, {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PassEnds(c), c.passEnds) << c.rate << " Hz, buffers of " << c.buffer;
+    for (const Case& c : cases) EXPECT_EQ(PassEnds(c), c.passEnds) << c.rate << " Hz, buffers of " << c.buffer;
 }
 
 }  // namespace

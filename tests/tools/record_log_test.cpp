@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "tools/apo-host/record_log.h"
 #include "platform/module_ids.h"
+#include "tools/apo-host/record_log.h"
 
 namespace {
 

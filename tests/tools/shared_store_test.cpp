@@ -165,8 +165,9 @@ TEST_F(SharedStore, ReadersSeeEveryValueTypeAsItWasSet) {
 
 TEST_F(SharedStore, EachSetValueReplacesTheFileAndReachesTheNextObserver) {
     int seen = 0;
-    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), [&](const PROPERTYKEY&, const PROPVARIANT&) { ++seen; }),
-              S_OK);
+    ASSERT_EQ(
+        layer::PublishDeviceStore(kDevice, folder_.path(), [&](const PROPERTYKEY&, const PROPVARIANT&) { ++seen; }),
+        S_OK);
     ComRef<IPropertyStore> reader = Reader();
     for (BYTE k = 1; k <= 3; ++k) {
         BYTE record[472];
@@ -180,7 +181,8 @@ TEST_F(SharedStore, EachSetValueReplacesTheFileAndReachesTheNextObserver) {
     }
     EXPECT_EQ(seen, 3);
     // Only the store's file: no temporary is left beside it.
-    EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"{0.0.1.00000000}.{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}.store"});
+    EXPECT_EQ(folder_.Entries(),
+              std::vector<std::string>{"{0.0.1.00000000}.{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}.store"});
 }
 
 TEST_F(SharedStore, ReadsBeforeAnyPublisherAreEmptyAndWritesAreRefused) {
@@ -233,8 +235,9 @@ TEST_F(SharedStore, PlantedFilesReadAsTheirValuesOrFail) {
         {"more values counted than held", Header(2) + Entry(kTextKey, VT_LPWSTR, ""), E_FAIL, VT_EMPTY, 0},
         {"bytes after the last value", oneText + "x", E_FAIL, VT_EMPTY, 0},
         {"a value cut inside its key", Header(1) + Bytes(kTextKey).substr(0, 10), E_FAIL, VT_EMPTY, 0},
-        {"a size past the end", Header(1) + Entry(kTextKey, VT_BLOB, "").substr(0, 24) + Bytes(UINT32(0xFFFFFFFF)) + "ab",
-         E_FAIL, VT_EMPTY, 0},
+        {"a size past the end",
+         Header(1) + Entry(kTextKey, VT_BLOB, "").substr(0, 24) + Bytes(UINT32(0xFFFFFFFF)) + "ab", E_FAIL, VT_EMPTY,
+         0},
         {"a number of three bytes", Header(1) + Entry(kTextKey, VT_UI4, "abc"), E_FAIL, VT_EMPTY, 0},
         {"text of an odd byte count", Header(1) + Entry(kTextKey, VT_LPWSTR, "abc"), E_FAIL, VT_EMPTY, 0},
         {"a type the file does not carry", Header(1) + Entry(kTextKey, kDouble, "12345678"), E_FAIL, VT_EMPTY, 0},
@@ -475,9 +478,9 @@ TEST(SharedStoreFolder, TheDefaultIsTheRuntimeFolderWhereItExists) {
         std::optional<std::string> runtime;
         std::string expected;
     };
-    for (const Case& c : {Case{runtime.path().string(), runtime / "veduduzo-stores"},
-                          Case{runtime / "missing", fallback}, Case{"relative", fallback},
-                          Case{std::nullopt, fallback}}) {
+    for (const Case& c :
+         {Case{runtime.path().string(), runtime / "veduduzo-stores"}, Case{runtime / "missing", fallback},
+          Case{"relative", fallback}, Case{std::nullopt, fallback}}) {
         SCOPED_TRACE(c.runtime.value_or("unset"));
         if (c.runtime)
             setenv("XDG_RUNTIME_DIR", c.runtime->c_str(), 1);

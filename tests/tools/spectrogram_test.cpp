@@ -62,7 +62,7 @@ std::vector<SvgText> SvgTexts(const std::string& svg) {
 // throughout, so that every label reads as expected without looking at the font's pixels.
 struct ExpectedLabel {
     std::string text;
-    double baseline;  // the middle of the tick, to within 5 pixels
+    double baseline;     // the middle of the tick, to within 5 pixels
     double left, right;  // where the text begins
 };
 
@@ -112,12 +112,12 @@ TEST(Spectrogram, EachRecordIsAColumnWithTheFirstBandAndBinAtTheBottom) {
     ASSERT_GE(image.width, layout.width);
     const int left = layout.plotLeft, top = layout.bandsTop;
     const int column1 = left + 16, column2 = left + 32;
-    EXPECT_TRUE(Same(image.At(column1, top + 73 * 3), LevelColour(135)));   // band 0, bottom row
+    EXPECT_TRUE(Same(image.At(column1, top + 73 * 3), LevelColour(135)));  // band 0, bottom row
     EXPECT_TRUE(Same(image.At(column1 + 15, top + 73 * 3 + 2), LevelColour(135)));
-    EXPECT_TRUE(Same(image.At(column1, top), LevelColour(68)));             // band 73, top row
+    EXPECT_TRUE(Same(image.At(column1, top), LevelColour(68)));                       // band 73, top row
     EXPECT_TRUE(Same(image.At(column2, layout.binsTop + 33 * 3), LevelColour(101)));  // bin 0
-    EXPECT_TRUE(Same(image.At(left, top + 73 * 3), LevelColour(0)));     // record 0 is silent
-    EXPECT_TRUE(Same(image.At(column2 + 16, top), kBackground));            // past the last column
+    EXPECT_TRUE(Same(image.At(left, top + 73 * 3), LevelColour(0)));                  // record 0 is silent
+    EXPECT_TRUE(Same(image.At(column2 + 16, top), kBackground));                      // past the last column
 }
 
 // Known records, one band lit in each: every pixel of that band's row in that record's column,
@@ -301,19 +301,21 @@ TEST(SpectrogramAxes, TheColourKeyShowsEveryLevelWithItsScaleInLevelsAndDecibels
     std::vector<uint8_t> svg = DrawSpectrogram(columns, kHeading, PictureFormat::Svg);
     std::vector<ExpectedLabel> labels;
     for (int level : {0, 45, 90, 135})
-        labels.push_back({std::to_string(level), KeyY(layout, level), double(layout.keyLeft - 40),
-                          double(layout.keyLeft - 4)});
+        labels.push_back(
+            {std::to_string(level), KeyY(layout, level), double(layout.keyLeft - 40), double(layout.keyLeft - 4)});
     for (int db : {0, 20, 40, 60, 80, 100})
-        labels.push_back({std::to_string(db), KeyY(layout, 1.35 * db), double(layout.keyLeft + 12),
-                          double(layout.keyLeft + 24)});
+        labels.push_back(
+            {std::to_string(db), KeyY(layout, 1.35 * db), double(layout.keyLeft + 12), double(layout.keyLeft + 24)});
     labels.push_back({"level", double(layout.keyTop - 6), double(layout.keyLeft - 40), double(layout.keyLeft)});
     labels.push_back({"dB", double(layout.keyTop - 6), double(layout.keyLeft + 12), double(layout.keyLeft + 24)});
     ExpectLabels(SvgTexts(std::string(svg.begin(), svg.end())), labels);
 }
 
 TEST(SpectrogramPicture, TheNameEndingChoosesTheFormat) {
-    for (const char* svg : {"p.svg", "dir/P.SVG", "a.png.Svg"}) EXPECT_EQ(PictureFormatFor(svg), PictureFormat::Svg) << svg;
-    for (const char* png : {"p.png", "p", "svg", "p.svg.png", ""}) EXPECT_EQ(PictureFormatFor(png), PictureFormat::Png) << png;
+    for (const char* svg : {"p.svg", "dir/P.SVG", "a.png.Svg"})
+        EXPECT_EQ(PictureFormatFor(svg), PictureFormat::Svg) << svg;
+    for (const char* png : {"p.png", "p", "svg", "p.svg.png", ""})
+        EXPECT_EQ(PictureFormatFor(png), PictureFormat::Png) << png;
     std::vector<uint8_t> svg = DrawSpectrogram(Columns(Spaced(3, 9600)), kHeading, PictureFormat::Svg);
     std::vector<uint8_t> png = DrawSpectrogram(Columns(Spaced(3, 9600)), kHeading, PictureFormat::Png);
     EXPECT_EQ(std::string(svg.begin(), svg.begin() + 5), "<?xml");

@@ -13,20 +13,22 @@ namespace {
 TEST(TerminalText, ColumnsCountCharactersAndCutsKeepThemWhole) {
     struct Case {
         std::string text;
-        int columns;    // what the text takes
-        int cutAt;      // cut to this many columns
+        int columns;  // what the text takes
+        int cutAt;    // cut to this many columns
         std::string cut;
     };
     const Case cases[] = {
         {"abcdef", 6, 4, "abcd"},
-        {"█·█·", 4, 3, "█·█"},              // three bytes each, one column each
-        {"音楽ab", 6, 3, "音"},              // wide characters take two and are not split
-        {"a\x1b[2Jb", 6, 10, "a?[2Jb"},     // an escape would move the cursor
+        {"█·█·", 4, 3, "█·█"},           // three bytes each, one column each
+        {"音楽ab", 6, 3, "音"},          // wide characters take two and are not split
+        {"a\x1b[2Jb", 6, 10, "a?[2Jb"},  // an escape would move the cursor
         {"tab\there\r\n", 10, 10, "tab?here??"},
-        {"\xc2\x9b" "1A", 3, 3, "?1A"},      // U+009B, a control in UTF-8
-        {"x\xff\xc3", 3, 3, "x??"},          // bytes that are not UTF-8
-        {"\xe2\x82", 2, 1, "?"},             // an encoding cut short
-        {"\xc0\xaf", 2, 2, "??"},            // an overlong slash
+        {"\xc2\x9b"
+         "1A",
+         3, 3, "?1A"},               // U+009B, a control in UTF-8
+        {"x\xff\xc3", 3, 3, "x??"},  // bytes that are not UTF-8
+        {"\xe2\x82", 2, 1, "?"},     // an encoding cut short
+        {"\xc0\xaf", 2, 2, "??"},    // an overlong slash
         {"", 0, 5, ""},
         {"abc", 3, 0, ""},
     };
@@ -75,9 +77,8 @@ TEST(TerminalFrameLayout, TheHostsViewFollowsTheTerminalsSize) {
         TerminalSize size;
         size_t lines;  // 1: the status alone
     };
-    const Case cases[] = {{{80, 24}, 21}, {{200, 60}, 21}, {{79, 20}, 20}, {{80, 19}, 19},
-                          {{80, 9}, 9},   {{80, 8}, 1},    {{78, 24}, 1},  {{40, 10}, 1},
-                          {{20, 3}, 1},   {{1, 1}, 1}};
+    const Case cases[] = {{{80, 24}, 21}, {{200, 60}, 21}, {{79, 20}, 20}, {{80, 19}, 19}, {{80, 9}, 9},
+                          {{80, 8}, 1},   {{78, 24}, 1},   {{40, 10}, 1},  {{20, 3}, 1},   {{1, 1}, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows));
         std::vector<std::string> lines = FitFrame(
@@ -135,8 +136,8 @@ TEST(TerminalBars, LabelsStandUnderTheBarNearestTheirFrequency) {
 
 // Every view labels its frequency axis in the same few characters.
 TEST(FrequencyLabels, HertzInFewCharacters) {
-    for (auto [hz, label] : {std::pair{0.0, "0"}, {500.0, "500"}, {1000.0, "1k"}, {1500.0, "1.5k"}, {20000.0, "20k"},
-                             {2.4e6, "2.4M"}})
+    for (auto [hz, label] :
+         {std::pair{0.0, "0"}, {500.0, "500"}, {1000.0, "1k"}, {1500.0, "1.5k"}, {20000.0, "20k"}, {2.4e6, "2.4M"}})
         EXPECT_EQ(FrequencyLabel(hz), label);
 }
 
@@ -147,9 +148,9 @@ TEST(TerminalBars, TheViewsLabelLineFitsTheWidthAndFollowsTheRate) {
         for (int columns : {79, 120}) {
             SCOPED_TRACE(std::to_string(rate) + " at " + std::to_string(columns) + " columns");
             const LiveProgress progress{0, 480000, rate, 0, 0};
-            std::vector<std::string> lines =
-                FitFrame([&](TerminalSize size) { return LiveViewLines("title", record, progress, size); },
-                         LiveViewStatus(progress), {columns, 24});
+            std::vector<std::string> lines = FitFrame(
+                [&](TerminalSize size) { return LiveViewLines("title", record, progress, size); },
+                LiveViewStatus(progress), {columns, 24});
             ASSERT_EQ(lines.size(), 21u);
             EXPECT_EQ(lines[19], BandLabelLine(rate));
             EXPECT_LE(TextColumns(lines[19]), columns);

@@ -171,7 +171,9 @@ public:
         std::string text;
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!ended_) {
-            int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+            int left =
+                int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+                        .count());
             if (left <= 0) break;
             pollfd ready{master_, POLLIN, 0};
             if (poll(&ready, 1, left) <= 0) continue;
@@ -244,14 +246,19 @@ TEST(LiveViewOnATerminal, TheHostsViewStaysInsideTheTerminal) {
 
 TEST(LiveViewOnATerminal, SpectrumViewFollowsTheTerminalWhenItIsResized) {
     TempFolder stores;
-    OnTerminal view({SPECTRUM_VIEW, "--store-folder", stores.path(), "--rate", "44100",
-                     "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}"},
-                    80, 24);
+    OnTerminal view(
+        {SPECTRUM_VIEW, "--store-folder", stores.path(), "--rate", "44100", "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}"},
+        80, 24);
     ScreenModel screen(80, 24);
     screen.Feed(view.Read(400));
     EXPECT_EQ(screen.Rows()[0], "spectrum-view  endpoint {6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}");
     EXPECT_EQ(screen.Rows()[1], "nothing published on this endpoint yet");
-    EXPECT_EQ(screen.Rows()[19], "    └" + [] { std::string s; for (int i = 0; i < 74; ++i) s += "─"; return s; }());
+    EXPECT_EQ(
+        screen.Rows()[19], "    └" + [] {
+            std::string s;
+            for (int i = 0; i < 74; ++i) s += "─";
+            return s;
+        }());
     // The labels at --rate 44100: 10 kHz is band 50's bin 464, under column 5 + 50.
     EXPECT_EQ(screen.Rows()[20].substr(53, 5), " 10k ") << screen.Rows()[20];
 

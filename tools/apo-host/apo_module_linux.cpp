@@ -37,7 +37,8 @@ std::string ModuleBesideExecutable() {
 ApoModule::ApoModule(const std::string& path) {
     std::error_code error;
     path_ = std::filesystem::absolute(path, error).string();
-    if (!std::filesystem::is_regular_file(path_, error)) throw HostError("module " + PathText(path) + " does not exist");
+    if (!std::filesystem::is_regular_file(path_, error))
+        throw HostError("module " + PathText(path) + " does not exist");
     // Paths are UTF-8 on Linux; the platform takes UTF-16.
     std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(path_);
     if (!wide) throw HostError("cannot load module " + PathText(path) + ": its path is not UTF-8 text");
@@ -69,7 +70,7 @@ ComRef<IAudioProcessingObject> ApoModule::CreateEffect() {
     HRESULT hr = CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
                                   reinterpret_cast<LPVOID*>(effect.Out()));
     if (FAILED(hr))
-        throw HostError("module " + PathText(path_) + " does not serve the effect class {8984125E-45EA-406B-AADF-465D26051E67}: " +
-                        HresultText(hr));
+        throw HostError("module " + PathText(path_) +
+                        " does not serve the effect class {8984125E-45EA-406B-AADF-465D26051E67}: " + HresultText(hr));
     return effect;
 }

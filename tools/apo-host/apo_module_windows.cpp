@@ -26,9 +26,7 @@ std::wstring Wide(const std::string& text) {
     return std::wstring(wide->begin(), wide->end());
 }
 
-bool AccessDenied(HRESULT hr) {
-    return hr == E_ACCESSDENIED || hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-}
+bool AccessDenied(HRESULT hr) { return hr == E_ACCESSDENIED || hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED); }
 
 }  // namespace
 
@@ -57,7 +55,8 @@ void ApoModule::Register() {
     if (wide.empty() || !std::filesystem::is_regular_file(wide, error))
         throw HostError("module " + PathText(path_) + " does not exist");
     module_ = LoadLibraryW(wide.c_str());
-    if (!module_) throw HostError("cannot load module " + PathText(path_) + ": error " + std::to_string(GetLastError()));
+    if (!module_)
+        throw HostError("cannot load module " + PathText(path_) + ": error " + std::to_string(GetLastError()));
     registerServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllRegisterServer"));
     unregisterServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllUnregisterServer"));
     if (!registerServer_ || !unregisterServer_)

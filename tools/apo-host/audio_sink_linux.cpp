@@ -49,8 +49,8 @@ int AudioFileFormat(const std::string& path, UINT32 rate, UINT32 channels, uint6
         major.format = i;
         sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &major, sizeof(major));
         if (strcasecmp(major.extension, wanted) != 0) continue;
-        for (int subtype : {SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16, SF_FORMAT_VORBIS,
-                            SF_FORMAT_MPEG_LAYER_III}) {
+        for (int subtype :
+             {SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16, SF_FORMAT_VORBIS, SF_FORMAT_MPEG_LAYER_III}) {
             SF_INFO info{};
             info.samplerate = int(rate);
             info.channels = int(channels);
@@ -61,9 +61,10 @@ int AudioFileFormat(const std::string& path, UINT32 rate, UINT32 channels, uint6
             uint64_t bytes = AudioBytes(frames, channels, BytesPerSample(subtype));
             if (bytes > 0 && bytes <= 0xFFFFFFFFull - kHeaderBytes) return info.format;
             if (major.format == SF_FORMAT_WAV || major.format == SF_FORMAT_WAVEX) return SF_FORMAT_RF64 | subtype;
-            throw HostError("cannot write " + PathText(path) + ": " + major.name + " holds at most 4 GiB of audio, " +
-                            (frames > 0 ? "this run makes " + Gibibytes(bytes) : "and the input's length is not known") +
-                            " (.wav, .w64 or .caf hold more)");
+            throw HostError(
+                "cannot write " + PathText(path) + ": " + major.name + " holds at most 4 GiB of audio, " +
+                (frames > 0 ? "this run makes " + Gibibytes(bytes) : "and the input's length is not known") +
+                " (.wav, .w64 or .caf hold more)");
         }
     }
     throw HostError("cannot write " + PathText(path) + ": libsndfile has no format for the extension \"" +

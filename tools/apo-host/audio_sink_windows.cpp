@@ -32,7 +32,8 @@ const std::string& WritablePath(const std::string& path, UINT32 channels, uint64
     if (!NamesWav(path)) throw CannotWrite(path, "on Windows the host writes WAV files only (.wav)");
     uint64_t bytes = AudioBytes(frames, channels, sizeof(float));
     if (bytes == 0 || bytes > kLargestMmioFile - kHeaderBytes)
-        throw CannotWrite(path, "a WAV written through mmio holds at most 2 GiB of audio, this run makes " + Gibibytes(bytes));
+        throw CannotWrite(
+            path, "a WAV written through mmio holds at most 2 GiB of audio, this run makes " + Gibibytes(bytes));
     return path;
 }
 

@@ -6,7 +6,8 @@
 
 std::string FileKey(const std::string& path) {
     struct stat info;
-    if (stat(path.c_str(), &info) == 0) return "file " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    if (stat(path.c_str(), &info) == 0)
+        return "file " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
     std::filesystem::path name(path);
     std::error_code error;
     std::filesystem::path folder = std::filesystem::weakly_canonical(

@@ -78,7 +78,8 @@ uint64_t DeclaredFrames(SNDFILE* file, const SF_INFO& info) {
         size_t at = text.find(chunk.logged);
         unsigned long long declared = 0, present = 0;
         if (at == std::string::npos ||
-            std::sscanf(text.c_str() + at + std::strlen(chunk.logged), "%llu (should be %llu)", &declared, &present) != 2 ||
+            std::sscanf(text.c_str() + at + std::strlen(chunk.logged), "%llu (should be %llu)", &declared, &present) !=
+                2 ||
             declared <= present || present < chunk.headerBytes)
             continue;
         declared -= chunk.headerBytes;
@@ -133,7 +134,7 @@ std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path) {
     if (fd < 0) throw CannotRead(path, errno == ENOENT ? "no such file" : std::strerror(errno));
     struct stat status;
     fstat(fd, &status);
-    const char* refused = S_ISDIR(status.st_mode)                         ? "it is a folder"
+    const char* refused = S_ISDIR(status.st_mode)                          ? "it is a folder"
                           : S_ISREG(status.st_mode) && status.st_size == 0 ? "the file is empty"
                                                                            : nullptr;
     if (refused) {

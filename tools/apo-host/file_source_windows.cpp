@@ -31,7 +31,8 @@ struct Samples {
 Samples ReadFormat(HMMIO mmio, MMCKINFO& riff, const std::string& path) {
     MMCKINFO chunk{};
     chunk.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    if (mmioDescend(mmio, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) throw CannotRead(path, "it has no format chunk");
+    if (mmioDescend(mmio, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+        throw CannotRead(path, "it has no format chunk");
     WAVEFORMATEXTENSIBLE wave{};
     LONG size = LONG(std::min<DWORD>(chunk.cksize, sizeof(wave)));
     if (chunk.cksize < 16 || mmioRead(mmio, reinterpret_cast<HPSTR>(&wave), size) != size)
@@ -46,15 +47,18 @@ Samples ReadFormat(HMMIO mmio, MMCKINFO& riff, const std::string& path) {
             throw CannotRead(path, "its extensible format names no sub-format the host reads");
         tag = wave.SubFormat.Data1;
     }
-    bool integer = tag == WAVE_FORMAT_PCM && (base.wBitsPerSample == 16 || base.wBitsPerSample == 24 || base.wBitsPerSample == 32);
+    bool integer = tag == WAVE_FORMAT_PCM &&
+                   (base.wBitsPerSample == 16 || base.wBitsPerSample == 24 || base.wBitsPerSample == 32);
     bool real = tag == WAVE_FORMAT_IEEE_FLOAT && base.wBitsPerSample == 32;
     if (!integer && !real) {
-        std::string what = tag == WAVE_FORMAT_PCM          ? std::to_string(base.wBitsPerSample) + "-bit integer samples"
+        std::string what = tag == WAVE_FORMAT_PCM ? std::to_string(base.wBitsPerSample) + "-bit integer samples"
                            : tag == WAVE_FORMAT_IEEE_FLOAT ? std::to_string(base.wBitsPerSample) + "-bit float samples"
                                                            : "samples of format tag " + std::to_string(tag);
-        throw CannotRead(path, "it holds " + what + "; on Windows the host reads 16-, 24- and 32-bit integers and 32-bit floats");
+        throw CannotRead(
+            path, "it holds " + what + "; on Windows the host reads 16-, 24- and 32-bit integers and 32-bit floats");
     }
-    if (base.nChannels == 0 || base.nSamplesPerSec == 0 || base.nBlockAlign != base.nChannels * (base.wBitsPerSample / 8))
+    if (base.nChannels == 0 || base.nSamplesPerSec == 0 ||
+        base.nBlockAlign != base.nChannels * (base.wBitsPerSample / 8))
         throw CannotRead(path, "its format chunk does not add up (" + std::to_string(base.nChannels) + " channels, " +
                                    std::to_string(base.nSamplesPerSec) + " Hz, " + std::to_string(base.nBlockAlign) +
                                    " bytes a frame)");
@@ -117,8 +121,8 @@ private:
 
 HANDLE OpenFile(const std::string& path) {
     std::wstring name = WideName(path, "read");
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                              nullptr);
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         DWORD attributes = GetFileAttributesW(name.c_str());
@@ -133,7 +137,8 @@ HANDLE OpenFile(const std::string& path) {
                                                                                              : nullptr;
     if (!refused && uint64_t(size.QuadPart) > kLargestMmioFile) {
         CloseHandle(file);
-        throw CannotRead(path, "it is " + Gibibytes(uint64_t(size.QuadPart)) + ", and mmio reads RIFF files up to 2 GiB");
+        throw CannotRead(path,
+                         "it is " + Gibibytes(uint64_t(size.QuadPart)) + ", and mmio reads RIFF files up to 2 GiB");
     }
     if (refused) {
         CloseHandle(file);
@@ -159,7 +164,8 @@ std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path) {
         Samples samples = ReadFormat(mmio, riff, path);
         MMCKINFO data{};
         data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-        if (mmioDescend(mmio, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) throw CannotRead(path, "it has no data chunk");
+        if (mmioDescend(mmio, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+            throw CannotRead(path, "it has no data chunk");
         uint64_t declared = data.cksize / samples.blockAlign;
         if (declared == 0) throw CannotRead(path, "it holds no audio frames");
         return std::make_unique<WavSource>(path, file, mmio, samples, declared);

@@ -61,8 +61,8 @@ HostEndpoint::HostEndpoint(const std::string& endpoint, const std::string&, Reco
     }
     hr = spectrumDevice->OpenPropertyStore(STGM_READWRITE, spectrumStore_.Out());
     if (FAILED(hr))
-        warning_ = "no spectrum will be published: the store of " + spectrumId + " cannot be opened for writing: " +
-                   HresultText(hr);
+        warning_ = "no spectrum will be published: the store of " + spectrumId +
+                   " cannot be opened for writing: " + HresultText(hr);
 }
 
 HostEndpoint::~HostEndpoint() = default;

@@ -6,9 +6,9 @@
 
 #include "tools/apo-host/apo_module.h"
 #include "tools/apo-host/file_identity.h"
+#include "tools/apo-host/host_endpoint.h"
 #include "tools/apo-host/host_error.h"
 #include "tools/apo-host/live_view.h"
-#include "tools/apo-host/host_endpoint.h"
 #include "tools/apo-host/spectrogram_picture.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
@@ -82,8 +82,9 @@ private:
 }  // namespace
 
 HostReport RunHost(const HostOptions& options) {
-    std::unique_ptr<AudioSource> source =
-        options.input.empty() ? MakeSweep(options.rate, options.channels, options.seconds) : OpenAudioFile(options.input);
+    std::unique_ptr<AudioSource> source = options.input.empty()
+                                              ? MakeSweep(options.rate, options.channels, options.seconds)
+                                              : OpenAudioFile(options.input);
     return RunHost(options, *source);
 }
 
@@ -128,8 +129,8 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
             outputs.Add(log.Take());
             if (live) show(stats, false);
         };
-        report.stats = RunStream(effect.get(), formats, source, outputs.audio.get(), report.bufferFrames,
-                                 options.pace, clock, log, onBuffer);
+        report.stats = RunStream(effect.get(), formats, source, outputs.audio.get(), report.bufferFrames, options.pace,
+                                 clock, log, onBuffer);
         if (live) show(report.stats, true);
     }
     CoUninitialize();

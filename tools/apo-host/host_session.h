@@ -38,7 +38,7 @@ struct HostReport {
     StreamStats stats;
     double analysisCpuSeconds = 0;
     size_t records = 0;
-    size_t spectra = 0;       // records of the running stream, before the unlock's zero record
+    size_t spectra = 0;  // records of the running stream, before the unlock's zero record
     bool zeroRecordLast = false;
     std::vector<std::string> written;
 };

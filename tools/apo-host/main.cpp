@@ -16,9 +16,10 @@
 #include "tools/common/terminal_frame.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"Runs the effect module as the audio engine does: loads and registers it, creates the effect, "
-                 "initializes it for an endpoint, negotiates the format, locks it and hands it every buffer "
-                 "of a file (or of a generated 20 Hz to 20 kHz sweep), then unlocks, releases and unregisters."};
+    CLI::App app{
+        "Runs the effect module as the audio engine does: loads and registers it, creates the effect, "
+        "initializes it for an endpoint, negotiates the format, locks it and hands it every buffer "
+        "of a file (or of a generated 20 Hz to 20 kHz sweep), then unlocks, releases and unregisters."};
     HostOptions options;
     options.module = ModuleBesideExecutable();
     options.endpoint = DefaultEndpoint();
@@ -26,17 +27,24 @@ int main(int argc, char** argv) {
     options.storeFolder = storeFolder.value_or("");
     bool listEndpoints = false;
 
-    auto* input = app.add_option("INPUT", options.input, "audio file that libsndfile reads (WAV, FLAC, Ogg, ...); "
-                                                          "without one, the generated sweep");
+    auto* input = app.add_option("INPUT", options.input,
+                                 "audio file that libsndfile reads (WAV, FLAC, Ogg, ...); "
+                                 "without one, the generated sweep");
     app.add_option("--module", options.module, "the module file")->capture_default_str();
     app.add_option("--endpoint", options.endpoint, std::string("the endpoint: ") + kEndpointForms)
         ->capture_default_str();
     app.add_flag("--list-endpoints", listEndpoints, "print the endpoints and exit");
-    app.add_option("--rate", options.rate, "sweep: frames per second")->capture_default_str()->excludes(input)
+    app.add_option("--rate", options.rate, "sweep: frames per second")
+        ->capture_default_str()
+        ->excludes(input)
         ->check(NumberInRange(1, 100000000));
-    app.add_option("--channels", options.channels, "sweep: channels")->capture_default_str()->excludes(input)
+    app.add_option("--channels", options.channels, "sweep: channels")
+        ->capture_default_str()
+        ->excludes(input)
         ->check(NumberInRange(1, 16383));
-    app.add_option("--seconds", options.seconds, "sweep: length")->capture_default_str()->excludes(input)
+    app.add_option("--seconds", options.seconds, "sweep: length")
+        ->capture_default_str()
+        ->excludes(input)
         ->check(NumberInRange(0.001, 86400));
     app.add_option("--buffer", options.bufferFrames, "frames per buffer [default: 10 ms]")
         ->check(NumberInRange(1, 16777216));

@@ -56,7 +56,8 @@ void Write(IPropertyStore* store, const BYTE* data, size_t size) {
 }
 
 bool IsAwaitingPass(const std::vector<BYTE>& bytes) {
-    return bytes.size() == sizeof(kAwaitingPass) && std::memcmp(bytes.data(), kAwaitingPass, sizeof(kAwaitingPass)) == 0;
+    return bytes.size() == sizeof(kAwaitingPass) &&
+           std::memcmp(bytes.data(), kAwaitingPass, sizeof(kAwaitingPass)) == 0;
 }
 
 // A read that meets the effect's SetValue can find no value at all for a moment.

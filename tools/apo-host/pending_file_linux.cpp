@@ -46,7 +46,8 @@ PendingFile::PendingFile(std::string target) : target_(std::move(target)), open_
     if (stat(target_.c_str(), &info) == 0) {
         if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
             open_->inPlace = OpenInPlace(target_, S_ISFIFO(info.st_mode));
-            if (open_->inPlace < 0) throw CannotWrite(target_, errno == ENXIO ? "the pipe has no reader" : std::strerror(errno));
+            if (open_->inPlace < 0)
+                throw CannotWrite(target_, errno == ENXIO ? "the pipe has no reader" : std::strerror(errno));
             return;
         }
         if (!S_ISREG(info.st_mode)) throw CannotWrite(target_, Refused(info.st_mode));

@@ -20,15 +20,17 @@ HostError CannotWrite(const std::string& target, const std::string& why) {
 const char* Refused(const std::wstring& target, DWORD attributes, std::string& links) {
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "it is a symbolic link or a junction: name the file itself";
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "it is a folder";
-    HANDLE file = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;  // the temporary file's creation says why
     BY_HANDLE_FILE_INFORMATION info{};
     bool disk = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info);
     CloseHandle(file);
     if (!disk) return "it is not a file the host writes";
     if (info.nNumberOfLinks <= 1) return nullptr;
-    links = "it has " + std::to_string(info.nNumberOfLinks) + " hard links, which replacing it would break; remove it first";
+    links = "it has " + std::to_string(info.nNumberOfLinks) +
+            " hard links, which replacing it would break; remove it first";
     return links.c_str();
 }
 
@@ -73,7 +75,8 @@ void PendingFile::Write(const void* data, size_t size) {
     while (size > 0) {
         DWORD put = 0;
         DWORD part = DWORD(std::min<size_t>(size, 1u << 30));
-        if (!WriteFile(open_->file, next, part, &put, nullptr)) throw CannotWrite(target_, SystemErrorText(GetLastError()));
+        if (!WriteFile(open_->file, next, part, &put, nullptr))
+            throw CannotWrite(target_, SystemErrorText(GetLastError()));
         next += put;
         size -= put;
     }
@@ -84,7 +87,8 @@ void PendingFile::Commit() {
     bool flushed = FlushFileBuffers(open_->file);
     DWORD error = flushed ? ERROR_SUCCESS : GetLastError();
     CloseHandle(std::exchange(open_->file, INVALID_HANDLE_VALUE));
-    if (flushed && !MoveFileExW(open_->temp.c_str(), open_->target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (flushed &&
+        !MoveFileExW(open_->temp.c_str(), open_->target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         error = GetLastError();
     if (error != ERROR_SUCCESS) throw CannotWrite(target_, SystemErrorText(error));
     open_->temp.clear();

@@ -73,7 +73,8 @@ std::vector<uint8_t> PictureCanvas::Bytes() {
     Check(cairo_status(surface_->cr.get()));
     surface_->cr.reset();
     cairo_surface_t* surface = surface_->surface.get();
-    if (surface_->format == PictureFormat::Png) Check(cairo_surface_write_to_png_stream(surface, Append, &surface_->bytes));
+    if (surface_->format == PictureFormat::Png)
+        Check(cairo_surface_write_to_png_stream(surface, Append, &surface_->bytes));
     cairo_surface_finish(surface);
     Check(cairo_surface_status(surface));
     // The font caches live for the process otherwise; a run draws one picture.

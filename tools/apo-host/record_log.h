@@ -16,7 +16,7 @@
 
 struct PublishedRecord {
     SpectrumRecord record;
-    uint64_t frame;    // frames handed to the effect when it was published
+    uint64_t frame;  // frames handed to the effect when it was published
     bool atUnlock;   // published by UnlockForProcess on the host's thread: the zero record
 };
 

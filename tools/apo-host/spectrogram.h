@@ -74,12 +74,12 @@ struct SpectrogramLayout {
     int plotWidth;
     int bandsTop;
     int binsTop;
-    int axisY;          // the time axis, under the bin panel
+    int axisY;  // the time axis, under the bin panel
     int timeLabelTop;
-    int noteTop;        // the lines that say how a level reads in dB
+    int noteTop;  // the lines that say how a level reads in dB
     int keyLeft;
     int keyTop;
-    int width;          // before the text asks for more
+    int width;  // before the text asks for more
     int height;
 };
 SpectrogramLayout LayoutFor(size_t columns);

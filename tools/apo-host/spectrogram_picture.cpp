@@ -112,14 +112,14 @@ void Draw(PictureCanvas& canvas, const SpectrogramLayout& layout, int width, con
     DrawTimeAxis(canvas, layout, spectra, heading.rate, width);
     DrawKey(canvas, layout);
     for (size_t i = 0; i < std::size(kNotes); ++i)
-        Text(canvas, kPictureMargin, layout.noteTop + kLabelSize + kNoteLineHeight * double(i), kNotes[i],
-             Align::Left);
+        Text(canvas, kPictureMargin, layout.noteTop + kLabelSize + kNoteLineHeight * double(i), kNotes[i], Align::Left);
 }
 
 }  // namespace
 
 PictureFormat PictureFormatFor(const std::string& path) {
-    std::optional<std::u16string> end = platform_text::Utf8ToUtf16(path.size() >= 4 ? path.substr(path.size() - 4) : "");
+    std::optional<std::u16string> end = platform_text::Utf8ToUtf16(path.size() >= 4 ? path.substr(path.size() - 4)
+                                                                                    : "");
     return end && platform_text::SameText(*end, u".svg") ? PictureFormat::Svg : PictureFormat::Png;
 }
 

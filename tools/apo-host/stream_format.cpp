@@ -39,8 +39,8 @@ std::string DescribeFormat(const UNCOMPRESSEDAUDIOFORMAT& format) {
     else
         std::snprintf(rate, sizeof(rate), "%.3f Hz", frames);
     std::string kind = format.guidFormatType == KSDATAFORMAT_SUBTYPE_IEEE_FLOAT ? "float"
-                       : format.guidFormatType == KSDATAFORMAT_SUBTYPE_PCM    ? "PCM"
-                                                                              : "samples of another type";
+                       : format.guidFormatType == KSDATAFORMAT_SUBTYPE_PCM      ? "PCM"
+                                                                                : "samples of another type";
     std::string text = std::string(rate) + ", " + std::to_string(format.dwSamplesPerFrame) + " ch, " +
                        std::to_string(format.dwValidBitsPerSample) + "-bit " + kind;
     if (format.dwBytesPerSampleContainer * 8 != format.dwValidBitsPerSample)

@@ -55,14 +55,14 @@ StreamStats RunStream(IAudioProcessingObject* effect, const NegotiatedFormats& f
                       const std::function<void(const StreamStats&)>& onBuffer) {
     auto rt = Query<IAudioProcessingObjectRT>(effect, IID_IAudioProcessingObjectRT, "IAudioProcessingObjectRT");
     auto config = Query<IAudioProcessingObjectConfiguration>(effect, IID_IAudioProcessingObjectConfiguration,
-                                                            "IAudioProcessingObjectConfiguration");
+                                                             "IAudioProcessingObjectConfiguration");
     const UINT32 rate = source.Format().rate;
     const size_t samplesPerBuffer = size_t(bufferFrames) * source.Format().channels;
     std::vector<float> in(samplesPerBuffer), out(samplesPerBuffer);
     APO_CONNECTION_DESCRIPTOR inDescriptor{APO_CONNECTION_BUFFER_TYPE_ALLOCATED, UINT_PTR(in.data()), bufferFrames,
                                            formats.input.get(), APO_CONNECTION_DESCRIPTOR_SIGNATURE};
-    APO_CONNECTION_DESCRIPTOR outDescriptor{APO_CONNECTION_BUFFER_TYPE_ALLOCATED, UINT_PTR(out.data()),
-                                            bufferFrames, formats.output.get(), APO_CONNECTION_DESCRIPTOR_SIGNATURE};
+    APO_CONNECTION_DESCRIPTOR outDescriptor{APO_CONNECTION_BUFFER_TYPE_ALLOCATED, UINT_PTR(out.data()), bufferFrames,
+                                            formats.output.get(), APO_CONNECTION_DESCRIPTOR_SIGNATURE};
 
     StreamStats stats;
     LockedStream locked(config.get(), &inDescriptor, &outDescriptor);
@@ -92,8 +92,8 @@ StreamStats RunStream(IAudioProcessingObject* effect, const NegotiatedFormats& f
             stats.passes += 1;
         }
         if (pace == Pace::Realtime)
-            std::this_thread::sleep_until(
-                start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(stats.frames) / rate)));
+            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                      std::chrono::duration<double>(double(stats.frames) / rate)));
         clock.Look(false);
         stats.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (onBuffer) onBuffer(stats);

@@ -13,7 +13,7 @@
 struct StreamStats {
     uint64_t frames = 0;
     uint64_t buffers = 0;
-    uint64_t passes = 0;             // offline: the passes the host let run
+    uint64_t passes = 0;           // offline: the passes the host let run
     bool analysisThread = false;   // offline: whether a thread came to wait for its first pass
     double apoProcessSeconds = 0;  // spent inside APOProcess
     double wallSeconds = 0;        // from the first buffer to the unlock
@@ -24,7 +24,8 @@ struct StreamStats {
 // each second of audio.
 double LoadPercent(const StreamStats& stats, double analysisCpuSeconds, UINT32 rate);
 
-// The pass clock is made before the effect is locked. `sink` may be null; `onBuffer` sees the stats after every buffer. HostError on failure.
+// The pass clock is made before the effect is locked. `sink` may be null; `onBuffer` sees the stats after every buffer.
+// HostError on failure.
 StreamStats RunStream(IAudioProcessingObject* effect, const NegotiatedFormats& formats, AudioSource& source,
                       AudioSink* sink, UINT32 bufferFrames, Pace pace, PassClock& clock, RecordLog& log,
                       const std::function<void(const StreamStats&)>& onBuffer);

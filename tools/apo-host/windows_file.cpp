@@ -15,8 +15,9 @@ std::wstring WideName(const std::string& path, const char* verb) {
 
 std::string SystemErrorText(DWORD code) {
     wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::u16string wide(reinterpret_cast<const char16_t*>(text), length);
     LocalFree(text);
     while (!wide.empty() && (wide.back() == u'\n' || wide.back() == u'\r' || wide.back() == u'.')) wide.pop_back();
@@ -62,7 +63,8 @@ LRESULT CALLBACK FileProcedure(LPSTR data, UINT message, LPARAM first, LPARAM se
         LARGE_INTEGER distance, position;
         distance.QuadPart = LONG(first);
         DWORD origin = second == SEEK_CUR ? FILE_CURRENT : second == SEEK_END ? FILE_END : FILE_BEGIN;
-        if (!SetFilePointerEx(FileOf(info), distance, &position, origin) || uint64_t(position.QuadPart) > kLargestMmioFile)
+        if (!SetFilePointerEx(FileOf(info), distance, &position, origin) ||
+            uint64_t(position.QuadPart) > kLargestMmioFile)
             return -1;
         info->lDiskOffset = LONG(position.QuadPart);
         return LRESULT(position.QuadPart);

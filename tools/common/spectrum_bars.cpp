@@ -12,7 +12,7 @@ constexpr int kFewestRows = 4;
 constexpr int kMostRows = 16;
 constexpr int kAxisColumns = 5;
 constexpr int kBands = int(sizeof(SpectrumRecord::nBandLevels) / sizeof(INT32));
-constexpr int kLinesBesideRows = 3;  // the header values, the base line and the labels
+constexpr int kLinesBesideRows = 3;    // the header values, the base line and the labels
 constexpr int kLabelColumnsApart = 5;  // the widest label, "1.5k", and a space
 const char* const kEighths[9] = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
 

@@ -11,7 +11,10 @@ struct Character {
 Character Decode(std::string_view text, size_t at) {
     unsigned char lead = static_cast<unsigned char>(text[at]);
     if (lead < 0x80) return {1, lead, true};
-    size_t length = (lead >= 0xC2 && lead <= 0xDF) ? 2 : (lead >= 0xE0 && lead <= 0xEF) ? 3 : (lead >= 0xF0 && lead <= 0xF4) ? 4 : 0;
+    size_t length = (lead >= 0xC2 && lead <= 0xDF)   ? 2
+                    : (lead >= 0xE0 && lead <= 0xEF) ? 3
+                    : (lead >= 0xF0 && lead <= 0xF4) ? 4
+                                                     : 0;
     if (length == 0 || at + length > text.size()) return {1, 0, false};
     char32_t code = lead & (0x7F >> length);
     for (size_t i = 1; i < length; ++i) {

@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     if (!inputPath.empty()) {
         in = std::fopen(inputPath.c_str(), "rb");
         if (!in) {
-            std::fprintf(stderr, "spectrum-replay: cannot open %s: %s\n", PathText(inputPath).c_str(), std::strerror(errno));
+            std::fprintf(stderr, "spectrum-replay: cannot open %s: %s\n", PathText(inputPath).c_str(),
+                         std::strerror(errno));
             return 1;
         }
     }

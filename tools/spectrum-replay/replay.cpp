@@ -12,8 +12,7 @@ namespace {
 static_assert(sizeof(AnalysisBlock) % 4 == 0 && sizeof(SpectrumRecord) % 4 == 0);
 
 uint32_t LoadLittleEndian32(const unsigned char* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
 void StoreLittleEndian32(uint32_t value, unsigned char* bytes) {

@@ -72,7 +72,8 @@ void SleepPoll() {
 int main(int argc, char** argv) {
     CLI::App app{"Shows the live spectrum that apo-host publishes on an endpoint, from another process."};
     std::string endpoint;
-    CLI::Option* endpointOption = app.add_option("ENDPOINT", endpoint, "endpoint GUID, as given to apo-host --endpoint");
+    CLI::Option* endpointOption = app.add_option("ENDPOINT", endpoint,
+                                                 "endpoint GUID, as given to apo-host --endpoint");
     std::optional<std::string> defaultFolder = DefaultViewerStoreFolder();
     std::string folder = defaultFolder.value_or("");
     if (defaultFolder)
@@ -80,8 +81,9 @@ int main(int argc, char** argv) {
     // The record carries no rate: the frequency labels take it from here (the window also from the
     // endpoint's device format), else 48000.
     std::optional<UINT32> rate;
-    app.add_option("--rate", rate, "frames per second of the stream the record is analysed from, for the frequency "
-                                   "labels [default: 48000; the window: the endpoint's device format, else 48000]")
+    app.add_option("--rate", rate,
+                   "frames per second of the stream the record is analysed from, for the frequency "
+                   "labels [default: 48000; the window: the endpoint's device format, else 48000]")
         ->check(NumberInRange(1, 100000000));
     bool once = false;
     CLI::Option* onceOption = app.add_flag("--once", once, "print the current record as one line and exit");

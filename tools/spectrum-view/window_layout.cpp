@@ -41,7 +41,8 @@ std::vector<AxisTick> FrequencyTicks(std::span<const int> bins, UINT32 rate, con
     double first = BinFrequencyHz(bins.front(), rate), last = BinFrequencyHz(bins.back(), rate);
     double pixelsPerHz = barWidth * double(bins.size() - 1) / (last - first);
     double step = 1;
-    for (int i = 0; step * pixelsPerHz < kMinTickSpacing; ++i) step = std::pow(10.0, i / 3) * std::array{2, 5, 10}[i % 3];
+    for (int i = 0; step * pixelsPerHz < kMinTickSpacing; ++i)
+        step = std::pow(10.0, i / 3) * std::array{2, 5, 10}[i % 3];
     std::vector<AxisTick> ticks;
     for (double hz = std::ceil(first / step) * step; hz <= last; hz += step) {
         int x = plot.left + int(std::lround((BarIndexOf(hz, bins, rate) + 0.5) * barWidth));

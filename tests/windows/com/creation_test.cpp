@@ -134,7 +134,8 @@ TEST(Creation, AggregationRequiresIUnknown) {
     for (const NamedIid& entry : kEffectInterfaces) {
         SCOPED_TRACE(entry.name);
         void* object = reinterpret_cast<void*>(1);
-        EXPECT_EQ(CLASS_E_NOAGGREGATION, CoCreateInstance(CLSID_CROVUVIVAZA, &outer, CLSCTX_INPROC_SERVER, entry.iid, &object));
+        EXPECT_EQ(CLASS_E_NOAGGREGATION,
+                  CoCreateInstance(CLSID_CROVUVIVAZA, &outer, CLSCTX_INPROC_SERVER, entry.iid, &object));
         EXPECT_EQ(nullptr, object);
     }
     EXPECT_EQ(1u, outer.refs);
@@ -142,7 +143,8 @@ TEST(Creation, AggregationRequiresIUnknown) {
 
 TEST(Creation, InterfaceTheEffectLacksCreatesNothing) {
     void* object = reinterpret_cast<void*>(1);
-    EXPECT_EQ(E_NOINTERFACE, CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &object));
+    EXPECT_EQ(E_NOINTERFACE,
+              CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &object));
     EXPECT_EQ(nullptr, object);
     EXPECT_TRUE(FreeModuleWithin5s()) << "the failed creation left a lock on the module";
 }

@@ -22,7 +22,8 @@ void TakeInstance(ComRef<IUnknown>& held) {
 }
 
 void TakeClassObject(ComRef<IUnknown>& held) {
-    ASSERT_EQ(S_OK, CoGetClassObject(CLSID_CROVUVIVAZA, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, VoidSlot(held)));
+    ASSERT_EQ(S_OK,
+              CoGetClassObject(CLSID_CROVUVIVAZA, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, VoidSlot(held)));
 }
 
 void TakeServerLock(ComRef<IUnknown>& held) {
@@ -66,8 +67,10 @@ TEST(Unload, StaysLoadedWhileHeldAndUnloadsWhenFree) {
 
 TEST(Unload, ClassObjectIsCachedAndServesTheClassOnly) {
     ComRef<IClassFactory> first, second;
-    ASSERT_EQ(S_OK, CoGetClassObject(CLSID_CROVUVIVAZA, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, VoidSlot(first)));
-    ASSERT_EQ(S_OK, CoGetClassObject(CLSID_CROVUVIVAZA, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, VoidSlot(second)));
+    ASSERT_EQ(S_OK,
+              CoGetClassObject(CLSID_CROVUVIVAZA, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, VoidSlot(first)));
+    ASSERT_EQ(S_OK,
+              CoGetClassObject(CLSID_CROVUVIVAZA, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, VoidSlot(second)));
     EXPECT_EQ(first.get(), second.get());
 
     ComRef<IUnknown> unknown;

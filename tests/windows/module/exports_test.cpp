@@ -22,8 +22,8 @@ ExportDirectory ReadExports(HMODULE module) {
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& entry = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(image + entry.VirtualAddress);
-    ExportDirectory directory{reinterpret_cast<const char*>(image + exports->Name), exports->Base,
-                              exports->NumberOfFunctions, {}};
+    ExportDirectory directory{
+        reinterpret_cast<const char*>(image + exports->Name), exports->Base, exports->NumberOfFunctions, {}};
     const auto* names = reinterpret_cast<const DWORD*>(image + exports->AddressOfNames);
     const auto* indexes = reinterpret_cast<const WORD*>(image + exports->AddressOfNameOrdinals);
     for (DWORD i = 0; i < exports->NumberOfNames; ++i)

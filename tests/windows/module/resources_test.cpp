@@ -69,8 +69,8 @@ TEST(Resources, VersionInformation) {
     EXPECT_EQ(0u, fixed->dwFileSubtype);
 
     WORD* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                               &length));
+    ASSERT_TRUE(
+        VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
     ASSERT_EQ(4u, length);
     EXPECT_EQ(0x0409, translation[0]);
     EXPECT_EQ(0x04E4, translation[1]);
@@ -79,10 +79,14 @@ TEST(Resources, VersionInformation) {
         const wchar_t* name;
         const wchar_t* value;  // null: the maker's own text, any non-empty one
     } strings[] = {
-        {L"FileDescription", L"VEDUDUZO.DLL"}, {L"FileVersion", L"1.0.0.50"},
-        {L"InternalName", L"VEDUDUZO.DLL"},    {L"OriginalFilename", L"VEDUDUZO.DLL"},
-        {L"ProductVersion", L"1.0.0.50"},      {L"CompanyName", nullptr},
-        {L"ProductName", nullptr},             {L"LegalCopyright", nullptr},
+        {L"FileDescription", L"VEDUDUZO.DLL"},
+        {L"FileVersion", L"1.0.0.50"},
+        {L"InternalName", L"VEDUDUZO.DLL"},
+        {L"OriginalFilename", L"VEDUDUZO.DLL"},
+        {L"ProductVersion", L"1.0.0.50"},
+        {L"CompanyName", nullptr},
+        {L"ProductName", nullptr},
+        {L"LegalCopyright", nullptr},
     };
     for (const auto& entry : strings) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(entry.name)));

@@ -45,7 +45,8 @@ protected:
         return names;
     }
     void WriteBytes(const char* name, const std::vector<unsigned char>& bytes) const {
-        std::ofstream(folder_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(folder_ / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     std::string ReadText(const char* name) const {
         std::ifstream in(folder_ / name, std::ios::binary);
@@ -65,13 +66,13 @@ void Put16(std::vector<unsigned char>& out, uint16_t value) {
 void PutTag(std::vector<unsigned char>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
 struct WavSpec {
-    uint16_t tag;  // 1 PCM, 3 float, 0xFFFE extensible
+    uint16_t tag;     // 1 PCM, 3 float, 0xFFFE extensible
     uint16_t subTag;  // for the extensible form
     uint16_t channels;
     uint16_t bits;
     std::vector<unsigned char> samples;
     uint32_t declaredBytes;  // the data chunk's size field
-    bool extraChunks;  // fact and PEAK before the data, as libsndfile writes a float WAV
+    bool extraChunks;        // fact and PEAK before the data, as libsndfile writes a float WAV
 };
 
 // A WAV as other programs write it, byte by byte.
@@ -121,7 +122,8 @@ std::vector<unsigned char> MakeWav(const WavSpec& spec) {
 
 std::vector<float> ReadAll(AudioSource& source) {
     std::vector<float> all, block(64 * source.Format().channels);
-    while (size_t got = source.Read(block.data(), 64)) all.insert(all.end(), block.begin(), block.begin() + got * source.Format().channels);
+    while (size_t got = source.Read(block.data(), 64))
+        all.insert(all.end(), block.begin(), block.begin() + got * source.Format().channels);
     return all;
 }
 
@@ -144,21 +146,53 @@ TEST_F(Folder, IntegerAndFloatWavsReadAsLinuxReadsThem) {
         bool extraChunks;
     };
     const Case cases[] = {
-        {"16", 1, 0, 16, {0x00, 0x80, 0xFF, 0x7F, 0x01, 0x00, 0xFF, 0xFF}, {-1.0f, 32767 / 32768.0f, 1 / 32768.0f, -1 / 32768.0f}, false},
-        {"24", 1, 0, 24, {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF},
-         {-1.0f, 8388607 / 8388608.0f, 1 / 8388608.0f, -1 / 8388608.0f}, false},
-        {"32", 1, 0, 32, {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0},
-         {-1.0f, float(2147483647) / 2147483648.0f, 1 / 2147483648.0f, -0.5f}, false},
-        {"24 extensible", 0xFFFE, 1, 24, {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80},
-         {0.5f, -0.5f, 0.0f, -1.0f}, false},
-        {"float as libsndfile writes it", 3, 0, 32, {0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0xC0, 0x3F,
-         0x00, 0x00, 0x00, 0x00}, {0.5f, -1.0f, 1.5f, 0.0f}, true},
-        {"float extensible", 0xFFFE, 3, 32, {0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0xC0, 0x3F, 0, 0, 0, 0},
-         {0.5f, -1.0f, 1.5f, 0.0f}, false},
+        {"16",
+         1,
+         0,
+         16,
+         {0x00, 0x80, 0xFF, 0x7F, 0x01, 0x00, 0xFF, 0xFF},
+         {-1.0f, 32767 / 32768.0f, 1 / 32768.0f, -1 / 32768.0f},
+         false},
+        {"24",
+         1,
+         0,
+         24,
+         {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF},
+         {-1.0f, 8388607 / 8388608.0f, 1 / 8388608.0f, -1 / 8388608.0f},
+         false},
+        {"32",
+         1,
+         0,
+         32,
+         {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0},
+         {-1.0f, float(2147483647) / 2147483648.0f, 1 / 2147483648.0f, -0.5f},
+         false},
+        {"24 extensible",
+         0xFFFE,
+         1,
+         24,
+         {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80},
+         {0.5f, -0.5f, 0.0f, -1.0f},
+         false},
+        {"float as libsndfile writes it",
+         3,
+         0,
+         32,
+         {0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0x00},
+         {0.5f, -1.0f, 1.5f, 0.0f},
+         true},
+        {"float extensible",
+         0xFFFE,
+         3,
+         32,
+         {0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0xC0, 0x3F, 0, 0, 0, 0},
+         {0.5f, -1.0f, 1.5f, 0.0f},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteBytes("in.wav", MakeWav({c.tag, c.subTag, 2, c.bits, c.samples, uint32_t(c.samples.size()), c.extraChunks}));
+        WriteBytes("in.wav",
+                   MakeWav({c.tag, c.subTag, 2, c.bits, c.samples, uint32_t(c.samples.size()), c.extraChunks}));
         std::unique_ptr<AudioSource> source = OpenAudioFile(Path("in.wav"));
         StreamFormat format = source->Format();
         EXPECT_EQ(format.channels, 2u);
@@ -236,7 +270,9 @@ TEST_F(Folder, TheSinksFloatWavReadsBackExactly) {
 
 TEST_F(Folder, TheSinkRefusesBeforeAnyWorkWhatItCannotWriteWhole) {
     uint64_t tooLong = (uint64_t(1) << 31) / 8;  // 2 GiB of stereo float
-    EXPECT_NE(ErrorOf([&] { AudioSink(Path("big.wav"), 48000, 2, tooLong); }).find("at most 2 GiB of audio, this run makes 2.0 GiB"),
+    EXPECT_NE(ErrorOf([&] {
+                  AudioSink(Path("big.wav"), 48000, 2, tooLong);
+              }).find("at most 2 GiB of audio, this run makes 2.0 GiB"),
               std::string::npos);
     EXPECT_NE(ErrorOf([&] { AudioSink(Path("out.flac"), 48000, 2, 100); }).find("WAV files only"), std::string::npos);
     EXPECT_TRUE(Names().empty());
@@ -263,7 +299,8 @@ TEST_F(Folder, APendingFileReplacesTheTargetOnlyWhenCommitted) {
     }
     EXPECT_EQ(Names().size(), 2u);
     fs::create_directory(folder_ / "sub");
-    EXPECT_EQ(ErrorOf([&] { PendingFile file(Path("sub")); }), "cannot write " + PathText(Path("sub")) + ": it is a folder");
+    EXPECT_EQ(ErrorOf([&] { PendingFile file(Path("sub")); }),
+              "cannot write " + PathText(Path("sub")) + ": it is a folder");
     ASSERT_TRUE(CreateHardLinkW((folder_ / "link.txt").c_str(), (folder_ / "out.txt").c_str(), nullptr));
     EXPECT_NE(ErrorOf([&] { PendingFile file(Path("link.txt")); }).find("it has 2 hard links"), std::string::npos);
     EXPECT_EQ(ErrorOf([&] { PendingFile file(Path("no folder\\out.txt")); }).find("cannot write"), 0u);
@@ -273,10 +310,12 @@ TEST_F(Folder, APendingFileReplacesTheTargetOnlyWhenCommitted) {
 TEST_F(Folder, TwoNamesOfOneFileAreSeenAsOne) {
     WriteBytes("in.wav", {1});
     std::string spelled = Utf8(folder_) + "\\.\\IN.WAV";
-    EXPECT_NE(ErrorOf([&] { CheckDistinctFiles(Path("in.wav"), {spelled}); }).find("the output would overwrite the input"),
-              std::string::npos);
-    EXPECT_NE(ErrorOf([&] { CheckDistinctFiles("", {Path("new.wav"), Utf8(folder_) + "/sub/../NEW.wav"}); })
-                  .find("one output would overwrite the other"),
+    EXPECT_NE(
+        ErrorOf([&] { CheckDistinctFiles(Path("in.wav"), {spelled}); }).find("the output would overwrite the input"),
+        std::string::npos);
+    EXPECT_NE(ErrorOf([&] {
+                  CheckDistinctFiles("", {Path("new.wav"), Utf8(folder_) + "/sub/../NEW.wav"});
+              }).find("one output would overwrite the other"),
               std::string::npos);
     EXPECT_EQ(ErrorOf([&] { CheckDistinctFiles(Path("in.wav"), {Path("out.wav"), Path("records.bin")}); }), "no error");
 }
@@ -287,7 +326,11 @@ TEST_F(Folder, OffAConsoleTheFrameIsPlainLines) {
     ASSERT_NE(out, nullptr);
     {
         TerminalFrame frame(out);
-        frame.Draw([](TerminalSize size) { return std::vector<std::string>{"135 │█▄▁", std::to_string(size.columns)}; }, "s");
+        frame.Draw(
+            [](TerminalSize size) {
+                return std::vector<std::string>{"135 │█▄▁", std::to_string(size.columns)};
+            },
+            "s");
         frame.Draw([](TerminalSize) { return std::vector<std::string>{"135 │█▄▁", "80"}; }, "s");  // unchanged
         frame.Draw([](TerminalSize) { return std::vector<std::string>{"    └──"}; }, "s");
     }

@@ -128,7 +128,8 @@ TEST(WindowLayout, AxesAreLabelledFromTheMappingAtTheRate) {
         for (size_t i = 0; i < c.firstBinLabels.size(); ++i)
             EXPECT_EQ(layout.bins.frequencyTicks[i].label, c.firstBinLabels[i]) << c.rate;
         // Bin 0 is 0 Hz: the first tick is the first bar's centre.
-        EXPECT_NEAR(layout.bins.frequencyTicks[0].at, (layout.bins.bars[0].left + layout.bins.bars[0].right) / 2.0, 1.0);
+        EXPECT_NEAR(layout.bins.frequencyTicks[0].at, (layout.bins.bars[0].left + layout.bins.bars[0].right) / 2.0,
+                    1.0);
         std::vector<int> levelAt;
         for (const AxisTick& tick : layout.bands.levelTicks) levelAt.push_back(tick.at);
         const PixelRect& plot = layout.bands.plot;
@@ -151,14 +152,14 @@ TEST(WindowLayout, StatusAndHeader) {
         std::string text;
         uint32_t colour;
     };
-    for (const Case& c : {Case{WindowState::Live, "", "live", window_colour::kLive},
-                          Case{WindowState::Stopped, "", "stopped: the published record is all zero",
-                               window_colour::kStopped},
-                          Case{WindowState::NoRecord, "", "no record yet", window_colour::kStopped},
-                          Case{WindowState::NotFound, "no endpoint has the GUID {X}",
-                               "endpoint not found: no endpoint has the GUID {X}", window_colour::kFault},
-                          Case{WindowState::Unreadable, "E_FAIL", "the published store cannot be read: E_FAIL",
-                               window_colour::kFault}}) {
+    for (const Case& c :
+         {Case{WindowState::Live, "", "live", window_colour::kLive},
+          Case{WindowState::Stopped, "", "stopped: the published record is all zero", window_colour::kStopped},
+          Case{WindowState::NoRecord, "", "no record yet", window_colour::kStopped},
+          Case{WindowState::NotFound, "no endpoint has the GUID {X}",
+               "endpoint not found: no endpoint has the GUID {X}", window_colour::kFault},
+          Case{WindowState::Unreadable, "E_FAIL", "the published store cannot be read: E_FAIL",
+               window_colour::kFault}}) {
         WindowView view;
         view.state = c.state;
         view.detail = c.detail;

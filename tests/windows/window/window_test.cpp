@@ -68,7 +68,8 @@ protected:
     void TearDown() override {
         if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {}  // the window's WM_QUIT
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }  // the window's WM_QUIT
     }
 
     static void Publish(const void* bytes, ULONG size) {
@@ -214,7 +215,8 @@ TEST_F(SpectrumWindow, SaysWhenThereIsNoRecordOrNoEndpoint) {
 
     const std::string missing = "{00000000-0000-0000-0000-000000000001}";
     Open(missing);
-    EXPECT_EQ(Title(hwnd_), "spectrum-view - " + missing + " - endpoint not found: no endpoint has the GUID " + missing);
+    EXPECT_EQ(Title(hwnd_),
+              "spectrum-view - " + missing + " - endpoint not found: no endpoint has the GUID " + missing);
     WindowView view;
     view.state = WindowState::NotFound;
     RECT client;
@@ -269,7 +271,8 @@ TEST_F(SpectrumWindow, TheProgramOpensTheWindowAndEndsWhenItCloses) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
     HWND window = nullptr;
     for (int i = 0; i < 200 && !window; ++i) {
         Sleep(50);
