@@ -68,13 +68,3 @@ void ApoModule::Register() {
     registered_ = true;
     if (FAILED(hr)) throw HostError("DllRegisterServer of " + PathText(path_) + " failed: " + HresultText(hr));
 }
-
-ComRef<IAudioProcessingObject> ApoModule::CreateEffect() {
-    ComRef<IAudioProcessingObject> effect;
-    HRESULT hr = CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
-                                  reinterpret_cast<LPVOID*>(effect.Out()));
-    if (FAILED(hr))
-        throw HostError("module " + PathText(path_) +
-                        " does not serve the effect class {8984125E-45EA-406B-AADF-465D26051E67}: " + HresultText(hr));
-    return effect;
-}

@@ -1,0 +1,17 @@
+#include "tools/apo-host/apo_module.h"
+
+#include "platform/module_ids.h"
+#include "tools/apo-host/host_error.h"
+#include "tools/common/hresult_text.h"
+#include "tools/common/path_text.h"
+
+// The same on both platforms: COM finds the class through its registration.
+ComRef<IAudioProcessingObject> ApoModule::CreateEffect() {
+    ComRef<IAudioProcessingObject> effect;
+    HRESULT hr = CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
+                                  reinterpret_cast<LPVOID*>(effect.Out()));
+    if (FAILED(hr))
+        throw HostError("module " + PathText(path_) +
+                        " does not serve the effect class {8984125E-45EA-406B-AADF-465D26051E67}: " + HresultText(hr));
+    return effect;
+}
