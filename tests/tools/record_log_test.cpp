@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "platform/module_ids.h"
@@ -30,13 +31,16 @@ TEST(RecordLog, HandsOnEveryRecordOnceAndKeepsOnlyCounts) {
         }
     });
     std::vector<INT32> taken;
-    while (taken.size() < size_t(kPublished)) {
+    // A lost record fails the test at the deadline instead of holding it for ever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (taken.size() < size_t(kPublished) && std::chrono::steady_clock::now() < deadline) {
         for (const PublishedRecord& p : log.Take()) {
             EXPECT_FALSE(p.atUnlock);
             taken.push_back(p.record.nHeader11);
         }
     }
     analysis.join();
+    ASSERT_EQ(taken.size(), size_t(kPublished));
     Publish(observer, 0);  // on the host's thread: the unlock's record
 
     for (INT32 i = 0; i < kPublished; ++i) ASSERT_EQ(taken[size_t(i)], i + 1);

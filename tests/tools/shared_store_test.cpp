@@ -106,7 +106,7 @@ protected:
         ASSERT_EQ(device_->SetValue(PKEY_SpectrumData, value), S_OK);
     }
 
-    std::string StoreFile() const { return folder_ / "{0.0.1.00000000}.{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}.store"; }
+    std::string StoreFile() const { return folder_ / kFileName; }
     // Over the published file, which keeps the publisher's owner and mode.
     void Plant(const std::string& bytes) const {
         std::ofstream(StoreFile(), std::ios::binary | std::ios::trunc) << bytes;
