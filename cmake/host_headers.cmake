@@ -5,10 +5,7 @@
 # names the Debian package that a missing header comes in.
 function(host_headers target header entry package)
   string(MAKE_C_IDENTIFIER ${target} name)
-  find_path(${name}_HOST_INCLUDE ${header} PATHS /usr/include /usr/include/stb NO_CMAKE_FIND_ROOT_PATH)
-  if(NOT ${name}_HOST_INCLUDE)
-    message(FATAL_ERROR "${header} not found: install ${package}")
-  endif()
+  require_path(${name}_HOST_INCLUDE ${header} ${package} PATHS /usr/include /usr/include/stb NO_CMAKE_FIND_ROOT_PATH)
   set(include ${PROJECT_BINARY_DIR}/host-headers/${name})
   file(MAKE_DIRECTORY ${include})
   file(CREATE_LINK ${${name}_HOST_INCLUDE}/${entry} ${include}/${entry} SYMBOLIC)

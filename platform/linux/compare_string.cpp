@@ -2,9 +2,9 @@
 #include <string_view>
 
 #include "platform/linux/counters.h"
-#include "platform/linux/text.h"
 #include "platform/linux/thread_state.h"
 #include "platform/module.h"
+#include "platform/text.h"
 
 int CompareStringOrdinal(LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2, int cchCount2, BOOL bIgnoreCase) {
     platform_linux::CountSystemCall();

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/linux/counters.h"
-#include "platform/linux/text.h"
 #include "platform/registry.h"
 #include "platform/registry_controls.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/linux/counters.h"
-#include "platform/linux/text.h"
+#include "platform/text.h"
 
 namespace {
 

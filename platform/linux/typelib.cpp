@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/linux/counters.h"
-#include "platform/linux/text.h"
 #include "platform/registry.h"
 #include "platform/resource_table.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ StandInTypeLib* FromModule(LPCOLESTR path) {
 }
 
 StandInTypeLib* FromFile(LPCOLESTR path) {
-    std::optional<std::string> utf8 = platform_text::Utf16ToUtf8(path ? path : u"");
+    std::optional<std::string> utf8 = platform_text::Utf16ToUtf8(path);
     if (!utf8) return nullptr;
     std::ifstream file(*utf8, std::ios::binary);
     if (!file) return nullptr;
