@@ -23,9 +23,6 @@ constexpr float kMagnitudeScale = 1.0f / 2048.0f;
 constexpr float kMagnitudeFloor = 0.0001f;
 static_assert(double(kMagnitudeFloor) == 9.999999747378752e-05);
 
-static_assert(kBinLevelBins.size() == kBinLevelCount && kBandLevelBins.size() == kBandLevelCount);
-static_assert(kTransformLength == kSequenceLength);
-
 }  // namespace
 
 float LinearToDb(float value, float reference) {

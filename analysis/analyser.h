@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <span>
 
+#include "analysis/level_bins.h"
 #include "analysis/spectrum_record.h"
 
-constexpr int kSequenceLength = 2048;  // samples per analysed sequence, and the window length
-constexpr int kBinCount = 1024;        // bins of a transform that reach the dB spectrum
-constexpr int kBinLevelCount = 34;
-constexpr int kBandLevelCount = 74;
+constexpr int kSequenceLength = kTransformLength;  // samples per analysed sequence, and the window length
+constexpr int kBinCount = 1024;                    // bins of a transform that reach the dB spectrum
+constexpr int kBinLevelCount = int(kBinLevelBins.size());
+constexpr int kBandLevelCount = int(kBandLevelBins.size());
 
 // The analyser's buffers. The effect object holds one, in this field order; so does the replay
 // tool. Only the two smoothed spectra carry over from one pass to the next.

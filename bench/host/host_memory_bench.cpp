@@ -52,7 +52,11 @@ void BM_HostPeakMemory(benchmark::State& state) {
     std::filesystem::path outputs;
     if (state.range(1)) {
         char pattern[] = "/tmp/host_memory_bench.XXXXXX";
-        outputs = mkdtemp(pattern);
+        if (mkdtemp(pattern) == nullptr) {
+            state.SkipWithError("no folder for the outputs");
+            return;
+        }
+        outputs = pattern;
     }
     double peak = 0;
     for (auto _ : state) {
