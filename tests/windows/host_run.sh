@@ -118,6 +118,7 @@ wine_regsvr32 /s "$(win "$bin/VEDUDUZO.DLL")"
 bad "an endpoint that names no device" 1 "$(win sweep-silence.wav)" --endpoint '{00000000-0000-0000-0000-000000000001}'
 bad "a device ID that names no device" 1 "$(win sweep-silence.wav)" --endpoint '{0.0.1.00000000}.{00000000-0000-0000-0000-000000000001}'
 bad "an endpoint that cannot be parsed" 2 "$(win sweep-silence.wav)" --endpoint 'not an endpoint'
+bad "a device ID that is not ASCII" 2 "$(win sweep-silence.wav)" --endpoint $'{0.0.1.00000000}.{\xc3\xa9}'
 bad "a truncated WAV" 1 "$(win truncated.wav)"
 bad "a file that is not RIFF" 1 "$(win not-riff.wav)"
 bad "an unsupported WAV" 1 "$(win unsupported.wav)"

@@ -51,8 +51,9 @@ ApoModule::~ApoModule() {
 void ApoModule::Register() {
     if (ClassRegistered()) return;
     std::wstring wide = Wide(path_);
+    if (wide.empty()) throw HostError("cannot load module " + PathText(path_) + ": its path is not UTF-8 text");
     std::error_code error;
-    if (wide.empty() || !std::filesystem::is_regular_file(wide, error))
+    if (!std::filesystem::is_regular_file(wide, error))
         throw HostError("module " + PathText(path_) + " does not exist");
     module_ = LoadLibraryW(wide.c_str());
     if (!module_)

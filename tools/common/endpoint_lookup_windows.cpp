@@ -38,11 +38,11 @@ std::string StateText(DWORD state) {
     }
 }
 
-// Whether text could be a device ID: printable, no spaces, of a length an ID has.
+// Whether text could be a device ID: printable ASCII, no spaces, of a length an ID has.
 bool LooksLikeDeviceId(const std::string& text) {
     if (text.empty() || text.size() > 512) return false;
     for (unsigned char c : text)
-        if (c <= 0x20 || c == 0x7F) return false;
+        if (c <= 0x20 || c >= 0x7F) return false;
     return text.find('{') != std::string::npos && text.find('.') != std::string::npos;
 }
 

@@ -15,7 +15,6 @@
 #include "tools/spectrum-view/viewer_reading.h"
 #include "tools/spectrum-view/viewer_store.h"
 #ifdef _WIN32
-#include "tools/common/number_option.h"
 #include "tools/spectrum-view/spectrum_window.h"
 #endif
 
