@@ -393,6 +393,21 @@ TEST_F(SharedStore, TheWriterKeepsToTheFolderItChecked) {
     PropVariantClear(&read);
 }
 
+// As the reader follows no link in the folder, neither does the writer: a link at the store
+// file's name is replaced by the store, and what it named is left as it was.
+TEST_F(SharedStore, TheWriterReplacesALinkAtTheStoresNameRatherThanWritingWhereItLeads) {
+    std::string folder = MakeFolder(folder_ / "stores", 0700);
+    std::string victim = folder_ / "victim";
+    std::ofstream(victim) << "victim";
+    ASSERT_EQ(symlink(victim.c_str(), (folder + "/" + kFileName).c_str()), 0);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr), S_OK);
+    EXPECT_EQ(ReadFile(victim), "victim");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder + "/" + kFileName)));
+    std::optional<Read> read = ReadInChild(folder);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->hr, S_OK);
+}
+
 // Needs a second user: only root can give a folder away, so this is skipped for anyone else.
 TEST_F(SharedStore, AnotherUsersFolderOrFileIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
