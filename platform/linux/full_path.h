@@ -1,4 +1,4 @@
-// Canonical paths of files, for the loader and for whatever replaces a file a link names.
+// The canonical path of a file: how the loader knows a module's file, and where a link leads.
 #pragma once
 
 #include <string>
