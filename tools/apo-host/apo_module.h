@@ -11,7 +11,7 @@
 
 class ApoModule {
 public:
-    // Loads the file and finds its entry points; HostError when it is missing or no COM server.
+    // Loads the file and finds its entry points; ToolError when it is missing or no COM server.
     explicit ApoModule(const std::string& path);
     ApoModule(const ApoModule&) = delete;
     ApoModule& operator=(const ApoModule&) = delete;

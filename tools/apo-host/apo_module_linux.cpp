@@ -5,9 +5,9 @@
 
 #include "platform/text.h"
 
-#include "tools/apo-host/host_error.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -38,19 +38,19 @@ ApoModule::ApoModule(const std::string& path) {
     std::error_code error;
     path_ = std::filesystem::absolute(path, error).string();
     if (!std::filesystem::is_regular_file(path_, error))
-        throw HostError("module " + PathText(path) + " does not exist");
+        throw ToolError("module " + PathText(path) + " does not exist");
     // Paths are UTF-8 on Linux; the platform takes UTF-16.
     std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(path_);
-    if (!wide) throw HostError("cannot load module " + PathText(path) + ": its path is not UTF-8 text");
+    if (!wide) throw ToolError("cannot load module " + PathText(path) + ": its path is not UTF-8 text");
     module_ = LoadLibraryW(wide->c_str());
-    if (!module_) throw HostError("cannot load module " + PathText(path) + ": " + LoadError(GetLastError()));
+    if (!module_) throw ToolError("cannot load module " + PathText(path) + ": " + LoadError(GetLastError()));
     registerServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllRegisterServer"));
     unregisterServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllUnregisterServer"));
     bool classObject = GetProcAddress(module_, "DllGetClassObject") != nullptr;
     bool canUnload = GetProcAddress(module_, "DllCanUnloadNow") != nullptr;
     if (!registerServer_ || !unregisterServer_ || !classObject || !canUnload) {
         FreeLibrary(module_);
-        throw HostError("module " + PathText(path) + " is not a COM server: it lacks the four entry points");
+        throw ToolError("module " + PathText(path) + " is not a COM server: it lacks the four entry points");
     }
 }
 
@@ -61,6 +61,6 @@ ApoModule::~ApoModule() {
 
 void ApoModule::Register() {
     HRESULT hr = registerServer_();
-    if (FAILED(hr)) throw HostError("DllRegisterServer of " + PathText(path_) + " failed: " + HresultText(hr));
+    if (FAILED(hr)) throw ToolError("DllRegisterServer of " + PathText(path_) + " failed: " + HresultText(hr));
     registered_ = true;
 }

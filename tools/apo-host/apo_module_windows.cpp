@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "platform/text.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -51,21 +51,21 @@ ApoModule::~ApoModule() {
 void ApoModule::Register() {
     if (ClassRegistered()) return;
     std::wstring wide = Wide(path_);
-    if (wide.empty()) throw HostError("cannot load module " + PathText(path_) + ": its path is not UTF-8 text");
+    if (wide.empty()) throw ToolError("cannot load module " + PathText(path_) + ": its path is not UTF-8 text");
     std::error_code error;
     if (!std::filesystem::is_regular_file(wide, error))
-        throw HostError("module " + PathText(path_) + " does not exist");
+        throw ToolError("module " + PathText(path_) + " does not exist");
     module_ = LoadLibraryW(wide.c_str());
     if (!module_)
-        throw HostError("cannot load module " + PathText(path_) + ": error " + std::to_string(GetLastError()));
+        throw ToolError("cannot load module " + PathText(path_) + ": error " + std::to_string(GetLastError()));
     registerServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllRegisterServer"));
     unregisterServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllUnregisterServer"));
     if (!registerServer_ || !unregisterServer_)
-        throw HostError("module " + PathText(path_) + " is not a COM server: it cannot register itself");
+        throw ToolError("module " + PathText(path_) + " is not a COM server: it cannot register itself");
     HRESULT hr = registerServer_();
     if (AccessDenied(hr))
-        throw HostError("registering " + PathText(path_) + " was refused (" + HresultText(hr) +
+        throw ToolError("registering " + PathText(path_) + " was refused (" + HresultText(hr) +
                         "): run elevated, or register the module first (regsvr32)");
     registered_ = true;
-    if (FAILED(hr)) throw HostError("DllRegisterServer of " + PathText(path_) + " failed: " + HresultText(hr));
+    if (FAILED(hr)) throw ToolError("DllRegisterServer of " + PathText(path_) + " failed: " + HresultText(hr));
 }

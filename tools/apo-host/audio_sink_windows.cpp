@@ -8,16 +8,12 @@
 #include <utility>
 
 #include "tools/apo-host/audio_size.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/apo-host/stream_format.h"
 #include "tools/apo-host/windows_file.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
-
-HostError CannotWrite(const std::string& path, const std::string& why) {
-    return HostError("cannot write " + PathText(path) + ": " + why);
-}
 
 bool NamesWav(const std::string& path) {
     size_t dot = path.find_last_of("./\\");

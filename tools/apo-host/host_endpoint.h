@@ -19,7 +19,7 @@ std::string DefaultEndpoint();
 extern const char* const kEndpointForms;
 // The --endpoint text as the host keeps it; nothing when it cannot name an endpoint.
 std::optional<std::string> ParseEndpoint(const std::string& text);
-// What --list-endpoints prints, a line per endpoint. HostError when the platform cannot list them.
+// What --list-endpoints prints, a line per endpoint. ToolError when the platform cannot list them.
 std::vector<std::string> EndpointListing();
 // Where the store is published for other processes by default; nothing where the platform's own
 // store is shared already and there is no such folder.
@@ -28,7 +28,7 @@ std::optional<std::string> DefaultStoreFolder();
 class HostEndpoint {
 public:
     // `endpoint` as ParseEndpoint gave it. With a publish folder, the store is mirrored there for
-    // other processes. HostError on failure.
+    // other processes. ToolError on failure.
     HostEndpoint(const std::string& endpoint, const std::string& publishFolder, RecordLog& log);
     HostEndpoint(const HostEndpoint&) = delete;
     HostEndpoint& operator=(const HostEndpoint&) = delete;

@@ -1,9 +1,9 @@
 #include "tools/apo-host/host_endpoint.h"
 
-#include "tools/apo-host/host_error.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/endpoint_lookup.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/tool_error.h"
 
 const char* const kEndpointForms = "an endpoint GUID or device ID";
 
@@ -17,9 +17,9 @@ std::vector<std::string> EndpointListing() {
         std::vector<std::string> lines = ListEndpoints(DeviceEnumerator().get());
         CoUninitialize();
         return lines;
-    } catch (const EndpointError& error) {
+    } catch (const ToolError&) {
         CoUninitialize();
-        throw HostError(error.what());
+        throw;
     }
 }
 
@@ -30,18 +30,11 @@ std::optional<std::string> DefaultStoreFolder() { return std::nullopt; }
 // record. The effect then builds the capture-flow ID from that GUID and opens what it names: the
 // host looks the same ID up first, to read the records back and to say when there is none.
 HostEndpoint::HostEndpoint(const std::string& endpoint, const std::string&, RecordLog&) {
-    ComRef<IMMDevice> device;
-    ComRef<IMMDeviceEnumerator> enumerator;
-    std::string id;
-    try {
-        enumerator = DeviceEnumerator();
-        device = FindEndpoint(enumerator.get(), endpoint);
-        id = DeviceIdText(device.get());
-    } catch (const EndpointError& error) {
-        throw HostError(error.what());
-    }
+    ComRef<IMMDeviceEnumerator> enumerator = DeviceEnumerator();
+    ComRef<IMMDevice> device = FindEndpoint(enumerator.get(), endpoint);
+    std::string id = DeviceIdText(device.get());
     HRESULT hr = device->OpenPropertyStore(STGM_READ, deviceStore_.Out());
-    if (FAILED(hr)) throw HostError("cannot open the property store of endpoint " + id + ": " + HresultText(hr));
+    if (FAILED(hr)) throw ToolError("cannot open the property store of endpoint " + id + ": " + HresultText(hr));
     systemEffectsStore_ = ComRef<IPropertyStore>(deviceStore_.get());
     systemEffectsStore_->AddRef();
 

@@ -25,7 +25,7 @@ public:
     // where nothing tells, it is taken to have come).
     bool AwaitThread();
     // Offline, after the buffer that completes an analysis period: that pass, run and published.
-    // HostError when it does not finish.
+    // ToolError when it does not finish.
     void RunPass();
     // After every buffer, and once after the unlock with `atUnlock`: the records the store did
     // not tell of.

@@ -1,7 +1,7 @@
 #include "tools/apo-host/pass_clock.h"
 
 #include "platform/controls.h"
-#include "tools/apo-host/host_error.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ bool PassClock::AwaitThread() { return layer::AwaitTimedWaiters(1, kThreadStartM
 
 void PassClock::RunPass() {
     layer::AdvanceClock(kAnalysisPeriodMs);
-    if (!layer::AwaitTimedWaiters(1, kPassMs)) throw HostError("the analysis thread did not finish its pass");
+    if (!layer::AwaitTimedWaiters(1, kPassMs)) throw ToolError("the analysis thread did not finish its pass");
 }
 
 // The store's observer has logged every record already.

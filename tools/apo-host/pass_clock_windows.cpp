@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/module_ids.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void Write(IPropertyStore* store, const BYTE* data, size_t size) {
     value.blob.cbSize = ULONG(size);
     value.blob.pBlobData = const_cast<BYTE*>(data);
     HRESULT hr = store->SetValue(PKEY_SpectrumData, value);
-    if (FAILED(hr)) throw HostError("the endpoint store refused the host's value: " + HresultText(hr));
+    if (FAILED(hr)) throw ToolError("the endpoint store refused the host's value: " + HresultText(hr));
 }
 
 bool IsAwaitingPass(const std::vector<BYTE>& bytes) {
@@ -86,7 +86,7 @@ PassClock::~PassClock() {
     if (!store || !IsAwaitingPass(Read(store))) return;
     try {
         Write(store, seen_.data(), seen_.size());
-    } catch (const HostError&) {
+    } catch (const ToolError&) {
     }
 }
 
@@ -101,7 +101,7 @@ void PassClock::RunPass() {
     const ULONGLONG start = GetTickCount64();
     std::vector<BYTE> bytes = Read(store);
     while (!IsRecord(bytes)) {
-        if (GetTickCount64() - start > kPassMs) throw HostError("the analysis thread did not publish its pass");
+        if (GetTickCount64() - start > kPassMs) throw ToolError("the analysis thread did not publish its pass");
         Sleep(1);
         bytes = Read(store);
     }

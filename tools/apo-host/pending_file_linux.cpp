@@ -9,14 +9,10 @@
 #include <utility>
 
 #include "platform/file_replacement.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
-
-HostError CannotWrite(const std::string& target, const std::string& why) {
-    return HostError("cannot write " + PathText(target) + ": " + why);
-}
 
 const char* Refused(mode_t mode) {
     if (S_ISDIR(mode)) return "it is a folder";
@@ -68,7 +64,7 @@ PendingFile::~PendingFile() {
 void PendingFile::Write(const void* data, size_t size) {
     int error = layer::WriteWhole(open_->Descriptor(), data, size);
     // Only the host's interrupt handlers break into a write: a pipe whose reader stopped reading.
-    if (error == EINTR) throw HostError("interrupted");
+    if (error == EINTR) throw ToolError("interrupted");
     if (error) throw CannotWrite(target_, std::strerror(error));
 }
 

@@ -5,15 +5,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "tools/apo-host/host_error.h"
 #include "tools/apo-host/windows_file.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
-
-HostError CannotWrite(const std::string& target, const std::string& why) {
-    return HostError("cannot write " + PathText(target) + ": " + why);
-}
 
 // Why an existing target is not replaced; nothing when it may be. A link or junction would be
 // replaced itself, not the file it names, so it is refused rather than followed.

@@ -14,7 +14,7 @@
 // Whether this platform's canvas writes the format.
 bool CanvasWrites(PictureFormat format);
 
-// HostError when the platform cannot make or draw the surface.
+// ToolError when the platform cannot make or draw the surface.
 class PictureCanvas {
 public:
     PictureCanvas(int width, int height, PictureFormat format);

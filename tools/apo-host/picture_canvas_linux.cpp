@@ -4,7 +4,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
-#include "tools/apo-host/host_error.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
 
 void Check(cairo_status_t status) {
     if (status != CAIRO_STATUS_SUCCESS)
-        throw HostError(std::string("cannot draw the picture: ") + cairo_status_to_string(status));
+        throw ToolError(std::string("cannot draw the picture: ") + cairo_status_to_string(status));
 }
 
 void SetColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }

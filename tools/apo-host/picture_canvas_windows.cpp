@@ -7,13 +7,13 @@
 #include <cmath>
 
 #include "platform/text.h"
-#include "tools/apo-host/host_error.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
 constexpr const wchar_t* kFontFace = L"Tahoma";  // a TrueType face of Windows and of Wine's own fonts
 
-[[noreturn]] void Fail(const char* what) { throw HostError(std::string("cannot draw the picture: ") + what); }
+[[noreturn]] void Fail(const char* what) { throw ToolError(std::string("cannot draw the picture: ") + what); }
 
 COLORREF Colour(Rgb c) { return RGB(c.r, c.g, c.b); }
 

@@ -19,9 +19,9 @@ struct PictureHeading {
     UINT32 channels;
 };
 
-// HostError for a format this build does not draw (SVG on Windows), before any work.
+// ToolError for a format this build does not draw (SVG on Windows), before any work.
 void CheckPictureFormat(PictureFormat format);
 
-// HostError when the format is not drawn here or the drawing fails.
+// ToolError when the format is not drawn here or the drawing fails.
 std::vector<uint8_t> DrawSpectrogram(const SpectrogramColumns& spectra, const PictureHeading& heading,
                                      PictureFormat format);

@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include "platform/text.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
 
 std::wstring WideName(const std::string& path, const char* verb) {
     std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(path);
-    if (!wide) throw HostError(std::string("cannot ") + verb + " " + PathText(path) + ": the name is not UTF-8");
+    if (!wide) throw ToolError(std::string("cannot ") + verb + " " + PathText(path) + ": the name is not UTF-8");
     return std::wstring(wide->begin(), wide->end());
 }
 

@@ -1,9 +1,9 @@
 #include "tools/common/endpoint_id.h"
 
 #include <cctype>
-#include <stdexcept>
 
 #include "platform/text.h"
+#include "tools/common/tool_error.h"
 
 std::optional<std::string> NormalizeEndpointGuid(const std::string& text) {
     std::string body = text;
@@ -21,6 +21,6 @@ std::u16string EndpointDeviceId(const std::string& guid) { return Utf16Text("{0.
 
 std::u16string Utf16Text(const std::string& text) {
     std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(text);
-    if (!wide) throw std::invalid_argument("not UTF-8 text: " + text);
+    if (!wide) throw ToolError("not UTF-8 text: " + text);
     return *wide;
 }

@@ -10,6 +10,6 @@ std::optional<std::string> NormalizeEndpointGuid(const std::string& text);
 // "{0.0.1.00000000}." followed by the (normalized) GUID text.
 std::u16string EndpointDeviceId(const std::string& guid);
 
-// Text the tool itself made (an ID, a GUID) in the platform's UTF-16; std::invalid_argument for
+// Text the tool itself made (an ID, a GUID) in the platform's UTF-16; ToolError for
 // text that is not UTF-8, which only a fault of the tool gives.
 std::u16string Utf16Text(const std::string& text);

@@ -2,19 +2,14 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/com_ref.h"
 #include "platform/mmdevice.h"
 
-// A failure of the enumerator, or an endpoint that names no device.
-struct EndpointError : std::runtime_error {
-    explicit EndpointError(const std::string& message) : std::runtime_error(message) {}
-};
-
-// The enumerator; COM must be initialized on the thread.
+// The enumerator; COM must be initialized on the thread. ToolError when the enumerator fails, or
+// when an endpoint names no device.
 ComRef<IMMDeviceEnumerator> DeviceEnumerator();
 
 // "ID  flow  state  name", a line per endpoint in every state, render then capture.

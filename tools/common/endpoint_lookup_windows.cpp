@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ ComRef<IMMDeviceEnumerator> DeviceEnumerator() {
     ComRef<IMMDeviceEnumerator> enumerator;
     HRESULT hr = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_ALL, IID_IMMDeviceEnumerator,
                                   reinterpret_cast<void**>(enumerator.Out()));
-    if (FAILED(hr)) throw EndpointError("the platform's device enumerator cannot be created: " + HresultText(hr));
+    if (FAILED(hr)) throw ToolError("the platform's device enumerator cannot be created: " + HresultText(hr));
     return enumerator;
 }
 
@@ -71,7 +72,7 @@ std::vector<std::string> ListEndpoints(IMMDeviceEnumerator* enumerator) {
     for (EDataFlow flow : {eRender, eCapture}) {
         ComRef<IMMDeviceCollection> devices;
         HRESULT hr = enumerator->EnumAudioEndpoints(flow, DEVICE_STATEMASK_ALL, devices.Out());
-        if (FAILED(hr)) throw EndpointError("the platform cannot list its endpoints: " + HresultText(hr));
+        if (FAILED(hr)) throw ToolError("the platform cannot list its endpoints: " + HresultText(hr));
         UINT count = 0;
         devices->GetCount(&count);
         for (UINT i = 0; i < count; ++i) {
@@ -101,13 +102,13 @@ ComRef<IMMDevice> FindEndpoint(IMMDeviceEnumerator* enumerator, const std::strin
     ComRef<IMMDevice> device;
     if (endpoint.empty()) {
         HRESULT hr = enumerator->GetDefaultAudioEndpoint(eCapture, eConsole, device.Out());
-        if (FAILED(hr)) throw EndpointError("the platform has no default capture endpoint: " + HresultText(hr));
+        if (FAILED(hr)) throw ToolError("the platform has no default capture endpoint: " + HresultText(hr));
         return device;
     }
     if (!NormalizeEndpointGuid(endpoint)) {
         std::u16string id = Utf16Text(endpoint);
         HRESULT hr = enumerator->GetDevice(reinterpret_cast<LPCWSTR>(id.c_str()), device.Out());
-        if (FAILED(hr)) throw EndpointError("no endpoint has the ID " + endpoint + ": " + HresultText(hr));
+        if (FAILED(hr)) throw ToolError("no endpoint has the ID " + endpoint + ": " + HresultText(hr));
         return device;
     }
     for (EDataFlow flow : {eCapture, eRender}) {
@@ -122,5 +123,5 @@ ComRef<IMMDevice> FindEndpoint(IMMDeviceEnumerator* enumerator, const std::strin
             if (NormalizeEndpointGuid(EndpointGuidText(store.get())) == endpoint) return device;
         }
     }
-    throw EndpointError("no endpoint has the GUID " + endpoint);
+    throw ToolError("no endpoint has the GUID " + endpoint);
 }

@@ -12,6 +12,7 @@
 #include "tools/common/record_text.h"
 #include "tools/common/spectrum_bars.h"
 #include "tools/common/terminal_frame.h"
+#include "tools/common/tool_error.h"
 #include "tools/spectrum-view/viewer_reading.h"
 #include "tools/spectrum-view/viewer_store.h"
 #ifdef _WIN32
@@ -66,9 +67,7 @@ void SleepPoll() {
     nanosleep(&pause, nullptr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int ViewerMain(int argc, char** argv) {
     CLI::App app{"Shows the live spectrum that apo-host publishes on an endpoint, from another process."};
     std::string endpoint;
     CLI::Option* endpointOption = app.add_option("ENDPOINT", endpoint,
@@ -104,21 +103,12 @@ int main(int argc, char** argv) {
 #endif
 
     std::optional<std::string> guid = ParseViewerEndpoint(endpoint);
-    if (!guid) {
-        std::fprintf(stderr, "spectrum-view: %s is not an endpoint GUID\n", PathText(endpoint).c_str());
-        return 2;
-    }
+    if (!guid) throw ToolError(PathText(endpoint) + " is not an endpoint GUID", kExitUsage);
 #ifdef _WIN32
     if (window) return RunSpectrumWindow(*guid, rate);
 #endif
     CoInitializeEx(nullptr, 0);  // 0: the multithreaded apartment
-    std::string error;
-    ComRef<IPropertyStore> store = OpenViewerStore(*guid, folder, error);
-    if (!store) {
-        std::fprintf(stderr, "spectrum-view: %s\n", error.c_str());
-        CoUninitialize();
-        return 1;
-    }
+    ComRef<IPropertyStore> store = OpenViewerStore(*guid, folder);
 
     // An interrupt cuts short the poll's sleep or a write to a full pipe, and the loop sees it at
     // once. The store's reads never block.
@@ -144,5 +134,11 @@ int main(int argc, char** argv) {
     }
     store.Reset();
     CoUninitialize();
-    return shown.seen == Seen::Unreadable ? 1 : 0;
+    return shown.seen == Seen::Unreadable ? kExitFailure : kExitSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunTool("spectrum-view", [&] { return ViewerMain(argc, argv); });
 }

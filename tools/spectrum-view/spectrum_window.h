@@ -22,4 +22,5 @@ std::optional<UINT32> DeviceFormatRate(IPropertyStore* store);
 HWND CreateSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rate);
 
 // The window and its messages until it is closed, COM initialized meanwhile; the exit status.
+// ToolError when the platform refuses the window.
 int RunSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rate);

@@ -1,6 +1,5 @@
 #include "tools/spectrum-view/spectrum_window.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "tools/common/endpoint_id.h"
 #include "tools/common/endpoint_lookup.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/tool_error.h"
 #include "tools/spectrum-view/viewer_reading.h"
 #include "tools/spectrum-view/viewer_store.h"
 #include "tools/spectrum-view/window_layout.h"
@@ -125,14 +125,13 @@ void ShowTitle(HWND hwnd, WindowData& data) {
 void Poll(WindowData& data) {
     WindowView& view = data.view;
     if (!data.store) {
-        std::string error;
-        data.store = OpenViewerStore(data.endpoint, "", error);
-        if (!data.store) {
-            view.state = WindowState::NotFound;
-            view.detail = error;
-            view.record = {};
-        } else {
+        try {
+            data.store = OpenViewerStore(data.endpoint, "");
             view.rate = data.rate.value_or(DeviceFormatRate(data.store.get()).value_or(kDefaultRate));
+        } catch (const ToolError& failure) {
+            view.state = WindowState::NotFound;
+            view.detail = failure.what();
+            view.record = {};
         }
     }
     if (data.store) {
@@ -169,7 +168,7 @@ void OfferEndpoints(HWND hwnd, WindowData& data) {
     std::vector<std::string> lines;
     try {
         lines = ListEndpoints(DeviceEnumerator().get());
-    } catch (const EndpointError& failure) {
+    } catch (const ToolError& failure) {
         data.view.state = WindowState::NotFound;
         data.view.detail = failure.what();
         return;
@@ -310,18 +309,16 @@ HWND CreateSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rat
 
 int RunSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rate) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    int status = 1;
-    if (HWND hwnd = CreateSpectrumWindow(endpoint, rate); !hwnd) {
-        std::fprintf(stderr, "spectrum-view: the window cannot be created: %s\n",
-                     HresultText(HRESULT_FROM_WIN32(GetLastError())).c_str());
-    } else {
-        MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        status = int(message.wParam);
+    if (!CreateSpectrumWindow(endpoint, rate)) {
+        HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+        CoUninitialize();
+        throw ToolError("the window cannot be created: " + HresultText(hr));
+    }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
     }
     CoUninitialize();
-    return status;
+    return int(message.wParam);
 }

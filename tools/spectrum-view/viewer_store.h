@@ -13,5 +13,5 @@ std::optional<std::string> DefaultViewerStoreFolder();
 // The endpoint text as the viewer keeps it (a GUID; on Windows also a whole device ID); nothing
 // when it can name no endpoint.
 std::optional<std::string> ParseViewerEndpoint(const std::string& text);
-// The store, or null with the one line that says why in `error`. COM must be initialized.
-ComRef<IPropertyStore> OpenViewerStore(const std::string& endpoint, const std::string& folder, std::string& error);
+// The store; ToolError when it cannot be opened. COM must be initialized.
+ComRef<IPropertyStore> OpenViewerStore(const std::string& endpoint, const std::string& folder);
