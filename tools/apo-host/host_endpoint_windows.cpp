@@ -1,5 +1,6 @@
 #include "tools/apo-host/host_endpoint.h"
 
+#include "tools/common/com_apartment.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/endpoint_lookup.h"
 #include "tools/common/hresult_text.h"
@@ -12,15 +13,8 @@ std::string DefaultEndpoint() { return ""; }
 std::optional<std::string> ParseEndpoint(const std::string& text) { return ParseEndpointText(text); }
 
 std::vector<std::string> EndpointListing() {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    try {
-        std::vector<std::string> lines = ListEndpoints(DeviceEnumerator().get());
-        CoUninitialize();
-        return lines;
-    } catch (const ToolError&) {
-        CoUninitialize();
-        throw;
-    }
+    ComApartment apartment;
+    return ListEndpoints(DeviceEnumerator().get());
 }
 
 // The platform's endpoint store is in its registry, shared by every process already.
@@ -35,8 +29,7 @@ HostEndpoint::HostEndpoint(const std::string& endpoint, const std::string&, Reco
     std::string id = DeviceIdText(device.get());
     HRESULT hr = device->OpenPropertyStore(STGM_READ, deviceStore_.Out());
     if (FAILED(hr)) throw ToolError("cannot open the property store of endpoint " + id + ": " + HresultText(hr));
-    systemEffectsStore_ = ComRef<IPropertyStore>(deviceStore_.get());
-    systemEffectsStore_->AddRef();
+    systemEffectsStore_ = ComRef<IPropertyStore>::Borrow(deviceStore_.get());
 
     std::optional<std::string> guid = NormalizeEndpointGuid(EndpointGuidText(deviceStore_.get()));
     if (!guid) {

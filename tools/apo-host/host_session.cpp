@@ -9,6 +9,7 @@
 #include "tools/apo-host/host_endpoint.h"
 #include "tools/apo-host/live_view.h"
 #include "tools/apo-host/spectrogram_picture.h"
+#include "tools/common/com_apartment.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
 #include "tools/common/record_text.h"
@@ -98,9 +99,9 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
 
     Outputs outputs(options, own, source.Frames());
 
-    CoInitializeEx(nullptr, 0);  // 0: the multithreaded apartment, as the audio engine's threads
     RecordLog log;
     {
+        ComApartment apartment;  // left after every COM object of the run is gone
         ApoModule module(options.module);
         module.Register();
         HostEndpoint endpoint(options.endpoint, options.storeFolder, log);
@@ -133,7 +134,6 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
                                  clock, log, onBuffer);
         if (live) show(report.stats, true);
     }
-    CoUninitialize();
     outputs.CheckInterrupt();
 
     outputs.Add(log.Take());

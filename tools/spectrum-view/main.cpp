@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/common/com_apartment.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/interrupts.h"
 #include "tools/common/number_option.h"
@@ -107,7 +108,7 @@ int ViewerMain(int argc, char** argv) {
 #ifdef _WIN32
     if (window) return RunSpectrumWindow(*guid, rate);
 #endif
-    CoInitializeEx(nullptr, 0);  // 0: the multithreaded apartment
+    ComApartment apartment;
     ComRef<IPropertyStore> store = OpenViewerStore(*guid, folder);
 
     // An interrupt cuts short the poll's sleep or a write to a full pipe, and the loop sees it at
@@ -132,8 +133,6 @@ int ViewerMain(int argc, char** argv) {
         if (once) break;
         SleepPoll();
     }
-    store.Reset();
-    CoUninitialize();
     return shown.seen == Seen::Unreadable ? kExitFailure : kExitSuccess;
 }
 

@@ -8,6 +8,7 @@
 #include <mmreg.h>
 
 #include "platform/com_ref.h"
+#include "tools/common/com_apartment.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/endpoint_lookup.h"
 #include "tools/common/hresult_text.h"
@@ -308,17 +309,13 @@ HWND CreateSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rat
 }
 
 int RunSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rate) {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (!CreateSpectrumWindow(endpoint, rate)) {
-        HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
-        CoUninitialize();
-        throw ToolError("the window cannot be created: " + HresultText(hr));
-    }
+    ComApartment apartment(ComApartment::Kind::SingleThreaded);
+    if (!CreateSpectrumWindow(endpoint, rate))
+        throw ToolError("the window cannot be created: " + HresultText(HRESULT_FROM_WIN32(GetLastError())));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    CoUninitialize();
     return int(message.wParam);
 }
