@@ -11,7 +11,7 @@ ComRef<IAudioProcessingObject> ApoModule::CreateEffect() {
     HRESULT hr = CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
                                   reinterpret_cast<LPVOID*>(effect.Out()));
     if (FAILED(hr))
-        throw ToolError("module " + PathText(path_) +
-                        " does not serve the effect class {8984125E-45EA-406B-AADF-465D26051E67}: " + HresultText(hr));
+        throw ToolError("module " + PathText(path_) + " does not serve the effect class " + kEffectClassText + ": " +
+                        HresultText(hr));
     return effect;
 }

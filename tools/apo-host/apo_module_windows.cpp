@@ -11,19 +11,18 @@
 
 namespace {
 
-constexpr wchar_t kClassServerKey[] = L"CLSID\\{8984125E-45EA-406B-AADF-465D26051E67}\\InprocServer32";
-
-bool ClassRegistered() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kClassServerKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-}
-
 std::wstring Wide(const std::string& text) {
     std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(text);
     if (!wide) return L"";
     return std::wstring(wide->begin(), wide->end());
+}
+
+bool ClassRegistered() {
+    std::wstring serverKey = L"CLSID\\" + Wide(kEffectClassText) + L"\\InprocServer32";
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, serverKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
 }
 
 bool AccessDenied(HRESULT hr) { return hr == E_ACCESSDENIED || hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED); }

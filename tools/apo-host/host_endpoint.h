@@ -13,18 +13,6 @@
 #include "platform/com_ref.h"
 #include "tools/apo-host/record_log.h"
 
-// The endpoint when none is named: the stand-in GUID, or the default capture endpoint ("").
-std::string DefaultEndpoint();
-// What --endpoint takes: "an endpoint GUID", or on Windows "an endpoint GUID or device ID".
-extern const char* const kEndpointForms;
-// The --endpoint text as the host keeps it; nothing when it cannot name an endpoint.
-std::optional<std::string> ParseEndpoint(const std::string& text);
-// What --list-endpoints prints, a line per endpoint. ToolError when the platform cannot list them.
-std::vector<std::string> EndpointListing();
-// Where the store is published for other processes by default; nothing where the platform's own
-// store is shared already and there is no such folder.
-std::optional<std::string> DefaultStoreFolder();
-
 class HostEndpoint {
 public:
     // `endpoint` as ParseEndpoint gave it. With a publish folder, the store is mirrored there for

@@ -6,24 +6,6 @@
 #include "tools/common/store_folder_text.h"
 #include "tools/common/tool_error.h"
 
-namespace {
-
-constexpr const char* kStandInEndpoint = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
-
-}  // namespace
-
-const char* const kEndpointForms = "an endpoint GUID";
-
-std::string DefaultEndpoint() { return kStandInEndpoint; }
-
-std::optional<std::string> ParseEndpoint(const std::string& text) { return NormalizeEndpointGuid(text); }
-
-std::vector<std::string> EndpointListing() {
-    return {std::string("any GUID names a stand-in capture endpoint made for the run; by default ") + kStandInEndpoint};
-}
-
-std::optional<std::string> DefaultStoreFolder() { return layer::DefaultPublishFolder(); }
-
 HostEndpoint::HostEndpoint(const std::string& guid, const std::string& publishFolder, RecordLog& log)
     : deviceId_(EndpointDeviceId(guid)) {
     layer::AddDevice(deviceId_.c_str(), true);

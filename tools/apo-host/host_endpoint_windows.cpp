@@ -1,24 +1,10 @@
 #include "tools/apo-host/host_endpoint.h"
 
-#include "tools/common/com_apartment.h"
+#include "platform/text.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/endpoint_lookup.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
-
-const char* const kEndpointForms = "an endpoint GUID or device ID";
-
-std::string DefaultEndpoint() { return ""; }
-
-std::optional<std::string> ParseEndpoint(const std::string& text) { return ParseEndpointText(text); }
-
-std::vector<std::string> EndpointListing() {
-    ComApartment apartment;
-    return ListEndpoints(DeviceEnumerator().get());
-}
-
-// The platform's endpoint store is in its registry, shared by every process already.
-std::optional<std::string> DefaultStoreFolder() { return std::nullopt; }
 
 // The device's own store carries PKEY_AudioEndpoint_GUID, so it serves as both stores of the
 // record. The effect then builds the capture-flow ID from that GUID and opens what it names: the
@@ -37,7 +23,7 @@ HostEndpoint::HostEndpoint(const std::string& endpoint, const std::string&, Reco
         return;
     }
     deviceId_ = EndpointDeviceId(*guid);
-    std::string spectrumId = "{0.0.1.00000000}." + *guid;
+    std::string spectrumId = platform_text::Utf16ToUtf8(deviceId_).value_or(*guid);
     ComRef<IMMDevice> spectrumDevice;
     hr = enumerator->GetDevice(reinterpret_cast<LPCWSTR>(deviceId_.c_str()), spectrumDevice.Out());
     if (FAILED(hr)) {

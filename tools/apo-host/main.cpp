@@ -6,12 +6,12 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/apo-host/apo_module.h"
-#include "tools/apo-host/host_endpoint.h"
 #include "tools/apo-host/host_session.h"
 #include "tools/apo-host/summary.h"
+#include "tools/common/com_apartment.h"
+#include "tools/common/endpoint.h"
 #include "tools/common/interrupts.h"
 #include "tools/common/number_option.h"
-#include "tools/common/path_text.h"
 #include "tools/common/terminal_frame.h"
 #include "tools/common/tool_error.h"
 
@@ -68,12 +68,11 @@ int HostMain(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     if (listEndpoints) {
-        for (const std::string& line : EndpointListing()) std::printf("%s\n", line.c_str());
+        ComApartment apartment;
+        for (const std::string& line : ListEndpoints()) std::printf("%s\n", line.c_str());
         return kExitSuccess;
     }
-    std::optional<std::string> endpoint = ParseEndpoint(options.endpoint);
-    if (!endpoint) throw ToolError(PathText(options.endpoint) + " is not " + kEndpointForms, kExitUsage);
-    options.endpoint = *endpoint;
+    options.endpoint = ParseEndpoint(options.endpoint);
     options.liveView = StdoutIsTerminal();
     // An interrupted run still unlocks, unregisters and removes its unfinished outputs.
     InterruptCatcher interrupts(BrokenPipes::FailTheWrite);
@@ -87,5 +86,5 @@ int HostMain(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunTool("apo-host", [&] { return HostMain(argc, argv); });
+    return ToolMain("apo-host", [&] { return HostMain(argc, argv); });
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/module_ids.h"
 #include "platform/text.h"
 #include "tools/common/tool_error.h"
 
@@ -17,7 +18,9 @@ std::optional<std::string> NormalizeEndpointGuid(const std::string& text) {
     return "{" + body + "}";
 }
 
-std::u16string EndpointDeviceId(const std::string& guid) { return Utf16Text("{0.0.1.00000000}." + guid); }
+std::u16string EndpointDeviceId(const std::string& guid) {
+    return reinterpret_cast<const char16_t*>(kCaptureDeviceIdPrefix) + Utf16Text(guid);
+}
 
 std::u16string Utf16Text(const std::string& text) {
     std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(text);

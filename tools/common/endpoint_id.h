@@ -7,7 +7,7 @@
 // The GUID in its braced upper-case form, braces optional on input; nothing for other text.
 std::optional<std::string> NormalizeEndpointGuid(const std::string& text);
 
-// "{0.0.1.00000000}." followed by the (normalized) GUID text.
+// The capture endpoint's device ID: kCaptureDeviceIdPrefix followed by the (normalized) GUID text.
 std::u16string EndpointDeviceId(const std::string& guid);
 
 // Text the tool itself made (an ID, a GUID) in the platform's UTF-16; ToolError for

@@ -24,29 +24,6 @@ std::string StringProperty(IPropertyStore* store, const PROPERTYKEY& key) {
     return text;
 }
 
-std::string StateText(DWORD state) {
-    switch (state) {
-    case DEVICE_STATE_ACTIVE:
-        return "active";
-    case DEVICE_STATE_DISABLED:
-        return "disabled";
-    case DEVICE_STATE_NOTPRESENT:
-        return "not present";
-    case DEVICE_STATE_UNPLUGGED:
-        return "unplugged";
-    default:
-        return "state " + std::to_string(state);
-    }
-}
-
-// Whether text could be a device ID: printable ASCII, no spaces, of a length an ID has.
-bool LooksLikeDeviceId(const std::string& text) {
-    if (text.empty() || text.size() > 512) return false;
-    for (unsigned char c : text)
-        if (c <= 0x20 || c >= 0x7F) return false;
-    return text.find('{') != std::string::npos && text.find('.') != std::string::npos;
-}
-
 }  // namespace
 
 ComRef<IMMDeviceEnumerator> DeviceEnumerator() {
@@ -67,35 +44,10 @@ std::string DeviceIdText(IMMDevice* device) {
 
 std::string EndpointGuidText(IPropertyStore* store) { return StringProperty(store, PKEY_AudioEndpoint_GUID); }
 
-std::vector<std::string> ListEndpoints(IMMDeviceEnumerator* enumerator) {
-    std::vector<std::string> lines;
-    for (EDataFlow flow : {eRender, eCapture}) {
-        ComRef<IMMDeviceCollection> devices;
-        HRESULT hr = enumerator->EnumAudioEndpoints(flow, DEVICE_STATEMASK_ALL, devices.Out());
-        if (FAILED(hr)) throw ToolError("the platform cannot list its endpoints: " + HresultText(hr));
-        UINT count = 0;
-        devices->GetCount(&count);
-        for (UINT i = 0; i < count; ++i) {
-            ComRef<IMMDevice> device;
-            if (FAILED(devices->Item(i, device.Out()))) continue;
-            DWORD state = 0;
-            device->GetState(&state);
-            ComRef<IPropertyStore> store;
-            std::string name = SUCCEEDED(device->OpenPropertyStore(STGM_READ, store.Out()))
-                                   ? StringProperty(store.get(), PKEY_Device_FriendlyName)
-                                   : "(no property store)";
-            lines.push_back(DeviceIdText(device.get()) + "  " + (flow == eRender ? "render" : "capture") + "  " +
-                            StateText(state) + "  " + name);
-        }
-    }
-    return lines;
-}
-
-std::optional<std::string> ParseEndpointText(const std::string& text) {
-    if (text.empty()) return text;
-    if (std::optional<std::string> guid = NormalizeEndpointGuid(text)) return guid;
-    if (LooksLikeDeviceId(text)) return text;
-    return std::nullopt;
+std::string FriendlyName(IMMDevice* device) {
+    ComRef<IPropertyStore> store;
+    if (FAILED(device->OpenPropertyStore(STGM_READ, store.Out()))) return "(no property store)";
+    return StringProperty(store.get(), PKEY_Device_FriendlyName);
 }
 
 ComRef<IMMDevice> FindEndpoint(IMMDeviceEnumerator* enumerator, const std::string& endpoint) {

@@ -12,7 +12,7 @@ ToolError CannotWrite(const std::string& name, const std::string& why) {
     return ToolError("cannot write " + PathText(name) + ": " + why);
 }
 
-int RunTool(const char* tool, const std::function<int()>& body) {
+int ToolMain(const char* tool, const std::function<int()>& body) {
     try {
         return body();
     } catch (const std::exception& error) {  // a ToolError, or the library's own (out of memory, say)

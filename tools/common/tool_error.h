@@ -24,4 +24,4 @@ ToolError CannotWrite(const std::string& name, const std::string& why);
 
 // A tool's main: the body's exit status, or "TOOL: message" on standard error and the failure's
 // status when it throws.
-int RunTool(const char* tool, const std::function<int()>& body);
+int ToolMain(const char* tool, const std::function<int()>& body);

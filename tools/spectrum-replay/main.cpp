@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     bool text = false;
     app.add_option("file", inputPath, "File of analysis blocks; standard input when omitted");
     app.add_flag("--text", text, "Print each record as one line of 118 integers instead");
-    return RunTool("spectrum-replay", [&] {
+    return ToolMain("spectrum-replay", [&] {
         CLI11_PARSE(app, argc, argv);
 
 #ifdef _WIN32

@@ -6,10 +6,10 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/common/com_apartment.h"
+#include "tools/common/endpoint.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/interrupts.h"
 #include "tools/common/number_option.h"
-#include "tools/common/path_text.h"
 #include "tools/common/record_text.h"
 #include "tools/common/spectrum_bars.h"
 #include "tools/common/terminal_frame.h"
@@ -71,9 +71,9 @@ void SleepPoll() {
 int ViewerMain(int argc, char** argv) {
     CLI::App app{"Shows the live spectrum that apo-host publishes on an endpoint, from another process."};
     std::string endpoint;
-    CLI::Option* endpointOption = app.add_option("ENDPOINT", endpoint,
-                                                 "endpoint GUID, as given to apo-host --endpoint");
-    std::optional<std::string> defaultFolder = DefaultViewerStoreFolder();
+    CLI::Option* endpointOption = app.add_option(
+        "ENDPOINT", endpoint, std::string("the endpoint, as apo-host --endpoint takes it: ") + kEndpointForms);
+    std::optional<std::string> defaultFolder = DefaultStoreFolder();
     std::string folder = defaultFolder.value_or("");
     if (defaultFolder)
         app.add_option("--store-folder", folder, "folder of the published endpoint stores")->capture_default_str();
@@ -103,13 +103,12 @@ int ViewerMain(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 #endif
 
-    std::optional<std::string> guid = ParseViewerEndpoint(endpoint);
-    if (!guid) throw ToolError(PathText(endpoint) + " is not an endpoint GUID", kExitUsage);
+    endpoint = ParseEndpoint(endpoint);
 #ifdef _WIN32
-    if (window) return RunSpectrumWindow(*guid, rate);
+    if (window) return RunSpectrumWindow(endpoint, rate);
 #endif
     ComApartment apartment;
-    ComRef<IPropertyStore> store = OpenViewerStore(*guid, folder);
+    ComRef<IPropertyStore> store = OpenViewerStore(endpoint, folder);
 
     // An interrupt cuts short the poll's sleep or a write to a full pipe, and the loop sees it at
     // once. The store's reads never block.
@@ -122,7 +121,7 @@ int ViewerMain(int argc, char** argv) {
         Reading reading = ReadRecord(store.get());
         if (terminal) {
             // Every poll, so that a resized terminal is followed; the frame skips what did not change.
-            frame.Draw([&](TerminalSize size) { return Screen(*guid, reading, rate.value_or(48000), size); },
+            frame.Draw([&](TerminalSize size) { return Screen(endpoint, reading, rate.value_or(48000), size); },
                        "spectrum-view  " + StateLine(reading));
         } else if (first || reading != shown) {
             std::printf("%s\n", PlainLine(reading).c_str());
@@ -139,5 +138,5 @@ int ViewerMain(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunTool("spectrum-view", [&] { return ViewerMain(argc, argv); });
+    return ToolMain("spectrum-view", [&] { return ViewerMain(argc, argv); });
 }

@@ -9,8 +9,8 @@
 
 #include "platform/com_ref.h"
 #include "tools/common/com_apartment.h"
+#include "tools/common/endpoint.h"
 #include "tools/common/endpoint_id.h"
-#include "tools/common/endpoint_lookup.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/spectrum-view/viewer_reading.h"
@@ -168,7 +168,7 @@ void PlaceList(HWND hwnd, const WindowData& data) {
 void OfferEndpoints(HWND hwnd, WindowData& data) {
     std::vector<std::string> lines;
     try {
-        lines = ListEndpoints(DeviceEnumerator().get());
+        lines = ListEndpoints();
     } catch (const ToolError& failure) {
         data.view.state = WindowState::NotFound;
         data.view.detail = failure.what();

@@ -6,10 +6,6 @@
 #include "tools/common/store_folder_text.h"
 #include "tools/common/tool_error.h"
 
-std::optional<std::string> DefaultViewerStoreFolder() { return layer::DefaultPublishFolder(); }
-
-std::optional<std::string> ParseViewerEndpoint(const std::string& text) { return NormalizeEndpointGuid(text); }
-
 ComRef<IPropertyStore> OpenViewerStore(const std::string& guid, const std::string& folder) {
     std::u16string deviceId = EndpointDeviceId(guid);
     ComRef<IPropertyStore> store;

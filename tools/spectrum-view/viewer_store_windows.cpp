@@ -4,13 +4,6 @@
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 
-std::optional<std::string> DefaultViewerStoreFolder() { return std::nullopt; }
-
-std::optional<std::string> ParseViewerEndpoint(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    return ParseEndpointText(text);
-}
-
 // A GUID names the endpoint whose GUID it is; the effect publishes on the capture endpoint's.
 ComRef<IPropertyStore> OpenViewerStore(const std::string& endpoint, const std::string&) {
     ComRef<IPropertyStore> store;
