@@ -23,7 +23,7 @@ public:
     void Finish();
 
 private:
-    struct Encoder;  // the platform's writer
+    struct State;  // the platform's writer
     PendingFile file_;
-    std::unique_ptr<Encoder> encoder_;
+    std::unique_ptr<State> state_;
 };

@@ -71,33 +71,33 @@ int AudioFileFormat(const std::string& path, UINT32 rate, UINT32 channels, uint6
                                 std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz");
 }
 
-struct AudioSink::Encoder {
+struct AudioSink::State {
     SNDFILE* sound = nullptr;
 };
 
 AudioSink::AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames)
-    : file_(path), encoder_(std::make_unique<Encoder>()) {
+    : file_(path), state_(std::make_unique<State>()) {
     SF_INFO info{};
     info.samplerate = int(rate);
     info.channels = int(channels);
     info.format = AudioFileFormat(path, rate, channels, frames);
-    encoder_->sound = sf_open_fd(int(file_.NativeFile()), SFM_WRITE, &info, SF_FALSE);
-    if (!encoder_->sound) throw CannotWrite(path, sf_strerror(nullptr));
+    state_->sound = sf_open_fd(int(file_.NativeFile()), SFM_WRITE, &info, SF_FALSE);
+    if (!state_->sound) throw CannotWrite(path, sf_strerror(nullptr));
     // Integer encodings clip instead of wrapping around.
-    sf_command(encoder_->sound, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(state_->sound, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
 AudioSink::~AudioSink() {
-    if (encoder_->sound) sf_close(encoder_->sound);
+    if (state_->sound) sf_close(state_->sound);
 }
 
 void AudioSink::Write(const float* samples, size_t frames) {
-    if (sf_writef_float(encoder_->sound, samples, sf_count_t(frames)) != sf_count_t(frames))
-        throw CannotWrite(file_.Target(), sf_strerror(encoder_->sound));
+    if (sf_writef_float(state_->sound, samples, sf_count_t(frames)) != sf_count_t(frames))
+        throw CannotWrite(file_.Target(), sf_strerror(state_->sound));
 }
 
 void AudioSink::Finish() {
-    int result = sf_close(std::exchange(encoder_->sound, nullptr));
+    int result = sf_close(std::exchange(state_->sound, nullptr));
     if (result != 0) throw CannotWrite(file_.Target(), sf_error_number(result));
     file_.Commit();
 }

@@ -1,20 +1,49 @@
 #include "tools/apo-host/host_endpoint.h"
 
+#include <time.h>
+
+#include <thread>
+
 #include "platform/shared_store_controls.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/store_folder_text.h"
 #include "tools/common/tool_error.h"
 
+namespace {
+
+double ThisThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Every value set on the store, to the log. A value set on the thread that made the endpoint, the
+// host's own, is the unlock's.
+layer::StoreObserver LogObserver(RecordLog& log) {
+    return [&log, host = std::this_thread::get_id()](const PROPERTYKEY& key, const PROPVARIANT& value) {
+        bool atUnlock = std::this_thread::get_id() == host;
+        // The analysis thread's whole CPU time so far: its waits cost nothing, so this is its passes.
+        log.Record(key, value, atUnlock, atUnlock ? 0 : ThisThreadCpuSeconds());
+    };
+}
+
+}  // namespace
+
+struct HostEndpoint::State {
+    std::u16string deviceId;
+};
+
 HostEndpoint::HostEndpoint(const std::string& guid, const std::string& publishFolder, RecordLog& log)
-    : deviceId_(EndpointDeviceId(guid)) {
-    layer::AddDevice(deviceId_.c_str(), true);
-    deviceStore_ = ComRef<IPropertyStore>(layer::DeviceStore(deviceId_.c_str()));
+    : state_(std::make_unique<State>(State{EndpointDeviceId(guid)})) {
+    const char16_t* deviceId = state_->deviceId.c_str();
+    layer::AddDevice(deviceId, true);
+    deviceStore_ = ComRef<IPropertyStore>(layer::DeviceStore(deviceId));
     if (!deviceStore_) throw ToolError("the stand-in endpoint " + guid + " has no property store");
     if (publishFolder.empty()) {
-        layer::ObserveStore(deviceStore_.get(), log.Observer());
+        layer::ObserveStore(deviceStore_.get(), LogObserver(log));
     } else {
-        HRESULT hr = layer::PublishDeviceStore(deviceId_.c_str(), publishFolder, log.Observer());
+        HRESULT hr = layer::PublishDeviceStore(deviceId, publishFolder, LogObserver(log));
         if (FAILED(hr))
             throw ToolError("cannot publish the endpoint store in " + publishFolder + ": " +
                             StoreFolderText(publishFolder, hr));
@@ -32,5 +61,9 @@ HostEndpoint::HostEndpoint(const std::string& guid, const std::string& publishFo
 HostEndpoint::~HostEndpoint() {
     layer::ObserveStore(deviceStore_.get(), nullptr);
     deviceStore_.Reset();
-    layer::RemoveDevice(deviceId_.c_str());
+    layer::RemoveDevice(state_->deviceId.c_str());
 }
+
+IPropertyStore* HostEndpoint::SpectrumStore() const { return nullptr; }
+
+std::string HostEndpoint::Warning() const { return ""; }

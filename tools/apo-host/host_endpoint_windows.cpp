@@ -6,10 +6,16 @@
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 
+struct HostEndpoint::State {
+    ComRef<IPropertyStore> spectrumStore;
+    std::string warning;
+};
+
 // The device's own store carries PKEY_AudioEndpoint_GUID, so it serves as both stores of the
 // record. The effect then builds the capture-flow ID from that GUID and opens what it names: the
 // host looks the same ID up first, to read the records back and to say when there is none.
-HostEndpoint::HostEndpoint(const std::string& endpoint, const std::string&, RecordLog&) {
+HostEndpoint::HostEndpoint(const std::string& endpoint, const std::string&, RecordLog&)
+    : state_(std::make_unique<State>()) {
     ComRef<IMMDeviceEnumerator> enumerator = DeviceEnumerator();
     ComRef<IMMDevice> device = FindEndpoint(enumerator.get(), endpoint);
     std::string id = DeviceIdText(device.get());
@@ -19,22 +25,26 @@ HostEndpoint::HostEndpoint(const std::string& endpoint, const std::string&, Reco
 
     std::optional<std::string> guid = NormalizeEndpointGuid(EndpointGuidText(deviceStore_.get()));
     if (!guid) {
-        warning_ = "no spectrum will be published: the store of endpoint " + id + " holds no endpoint GUID";
+        state_->warning = "no spectrum will be published: the store of endpoint " + id + " holds no endpoint GUID";
         return;
     }
-    deviceId_ = EndpointDeviceId(*guid);
-    std::string spectrumId = platform_text::Utf16ToUtf8(deviceId_).value_or(*guid);
+    std::u16string deviceId = EndpointDeviceId(*guid);
+    std::string spectrumId = platform_text::Utf16ToUtf8(deviceId).value_or(*guid);
     ComRef<IMMDevice> spectrumDevice;
-    hr = enumerator->GetDevice(reinterpret_cast<LPCWSTR>(deviceId_.c_str()), spectrumDevice.Out());
+    hr = enumerator->GetDevice(reinterpret_cast<LPCWSTR>(deviceId.c_str()), spectrumDevice.Out());
     if (FAILED(hr)) {
-        warning_ = "no spectrum will be published: the effect publishes on the capture endpoint " + spectrumId +
-                   ", and no device has that ID (" + id + " is not a capture endpoint)";
+        state_->warning = "no spectrum will be published: the effect publishes on the capture endpoint " + spectrumId +
+                          ", and no device has that ID (" + id + " is not a capture endpoint)";
         return;
     }
-    hr = spectrumDevice->OpenPropertyStore(STGM_READWRITE, spectrumStore_.Out());
+    hr = spectrumDevice->OpenPropertyStore(STGM_READWRITE, state_->spectrumStore.Out());
     if (FAILED(hr))
-        warning_ = "no spectrum will be published: the store of " + spectrumId +
-                   " cannot be opened for writing: " + HresultText(hr);
+        state_->warning = "no spectrum will be published: the store of " + spectrumId +
+                          " cannot be opened for writing: " + HresultText(hr);
 }
 
 HostEndpoint::~HostEndpoint() = default;
+
+IPropertyStore* HostEndpoint::SpectrumStore() const { return state_->spectrumStore.get(); }
+
+std::string HostEndpoint::Warning() const { return state_->warning; }

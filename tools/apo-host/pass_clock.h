@@ -6,6 +6,8 @@
 // audio, then waits until that pass has published before it hands over more.
 #pragma once
 
+#include <memory>
+
 #include "tools/apo-host/host_endpoint.h"
 #include "tools/apo-host/record_log.h"
 
@@ -32,9 +34,6 @@ public:
     void Look(bool atUnlock);
 
 private:
-    Pace pace_;
-    // Read only where the host reads the records back from the store (Windows).
-    [[maybe_unused]] HostEndpoint& endpoint_;
-    [[maybe_unused]] RecordLog& log_;
-    std::vector<BYTE> seen_;  // what the store held when last read
+    struct State;  // the platform's own
+    std::unique_ptr<State> state_;
 };

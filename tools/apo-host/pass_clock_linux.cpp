@@ -12,13 +12,18 @@ constexpr DWORD kPassMs = 10000;
 
 }  // namespace
 
+// The endpoint's store tells the log of every record itself: the clock needs only the pace.
+struct PassClock::State {
+    Pace pace;
+};
+
 // The layer's clock follows audio time for an offline run, and goes back to real time after.
-PassClock::PassClock(Pace pace, HostEndpoint& endpoint, RecordLog& log) : pace_(pace), endpoint_(endpoint), log_(log) {
-    if (pace_ == Pace::Offline) layer::UseManualClock();
+PassClock::PassClock(Pace pace, HostEndpoint&, RecordLog&) : state_(std::make_unique<State>(State{pace})) {
+    if (pace == Pace::Offline) layer::UseManualClock();
 }
 
 PassClock::~PassClock() {
-    if (pace_ == Pace::Offline) layer::UseRealClock();
+    if (state_->pace == Pace::Offline) layer::UseRealClock();
 }
 
 bool PassClock::AwaitThread() { return layer::AwaitTimedWaiters(1, kThreadStartMs); }

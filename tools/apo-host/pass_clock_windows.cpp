@@ -68,24 +68,32 @@ void Log(RecordLog& log, std::vector<BYTE>& record, bool atUnlock) {
     value.vt = VT_BLOB;
     value.blob.cbSize = ULONG(record.size());
     value.blob.pBlobData = record.data();
-    log.Record(value, atUnlock, atUnlock ? 0 : OtherThreadsCpuSeconds());
+    log.Record(PKEY_SpectrumData, value, atUnlock, atUnlock ? 0 : OtherThreadsCpuSeconds());
 }
 
 }  // namespace
 
-PassClock::PassClock(Pace pace, HostEndpoint& endpoint, RecordLog& log) : pace_(pace), endpoint_(endpoint), log_(log) {
-    IPropertyStore* store = endpoint_.SpectrumStore();
+struct PassClock::State {
+    Pace pace;
+    IPropertyStore* store;  // the endpoint's, which outlives the clock; null: nothing is published
+    RecordLog& log;
+    std::vector<BYTE> seen{};  // what the store held when last read
+};
+
+PassClock::PassClock(Pace pace, HostEndpoint& endpoint, RecordLog& log)
+    : state_(std::make_unique<State>(State{pace, endpoint.SpectrumStore(), log})) {
+    IPropertyStore* store = state_->store;
     if (!store) return;
-    seen_ = Read(store);
-    if (pace_ == Pace::Offline) Write(store, kAwaitingPass, sizeof(kAwaitingPass));
+    state_->seen = Read(store);
+    if (pace == Pace::Offline) Write(store, kAwaitingPass, sizeof(kAwaitingPass));
 }
 
 // A run that ended before the unlock gives back what the store held before it.
 PassClock::~PassClock() {
-    IPropertyStore* store = endpoint_.SpectrumStore();
+    IPropertyStore* store = state_->store;
     if (!store || !IsAwaitingPass(Read(store))) return;
     try {
-        Write(store, seen_.data(), seen_.size());
+        Write(store, state_->seen.data(), state_->seen.size());
     } catch (const ToolError&) {
     }
 }
@@ -96,7 +104,7 @@ bool PassClock::AwaitThread() { return true; }
 
 // Without a store the effect publishes nothing, and there is no pass to wait for.
 void PassClock::RunPass() {
-    IPropertyStore* store = endpoint_.SpectrumStore();
+    IPropertyStore* store = state_->store;
     if (!store) return;
     const ULONGLONG start = GetTickCount64();
     std::vector<BYTE> bytes = Read(store);
@@ -105,16 +113,16 @@ void PassClock::RunPass() {
         Sleep(1);
         bytes = Read(store);
     }
-    Log(log_, bytes, false);
+    Log(state_->log, bytes, false);
     Write(store, kAwaitingPass, sizeof(kAwaitingPass));
 }
 
 void PassClock::Look(bool atUnlock) {
-    IPropertyStore* store = endpoint_.SpectrumStore();
-    if (!store || (pace_ == Pace::Offline && !atUnlock)) return;
+    IPropertyStore* store = state_->store;
+    if (!store || (state_->pace == Pace::Offline && !atUnlock)) return;
     std::vector<BYTE> bytes = Read(store);
     // The unlock's zero record is in the store now, whatever was there before it.
-    if (!IsRecord(bytes) || (!atUnlock && bytes == seen_)) return;
-    seen_ = bytes;
-    Log(log_, bytes, atUnlock);
+    if (!IsRecord(bytes) || (!atUnlock && bytes == state_->seen)) return;
+    state_->seen = bytes;
+    Log(state_->log, bytes, atUnlock);
 }

@@ -30,7 +30,7 @@ public:
     void Commit();
 
 private:
-    struct Open;  // the platform's side
+    struct State;  // the platform's own
     std::string target_;
-    std::unique_ptr<Open> open_;
+    std::unique_ptr<State> state_;
 };

@@ -32,6 +32,6 @@ public:
     std::vector<uint8_t> Bytes();
 
 private:
-    struct Surface;
-    std::unique_ptr<Surface> surface_;
+    struct State;  // the platform's surface
+    std::unique_ptr<State> state_;
 };

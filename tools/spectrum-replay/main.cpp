@@ -7,13 +7,9 @@
 
 #include <CLI/CLI.hpp>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "tools/common/path_text.h"
 #include "tools/common/tool_error.h"
+#include "tools/spectrum-replay/binary_streams.h"
 #include "tools/spectrum-replay/replay.h"
 
 int main(int argc, char** argv) {
@@ -30,11 +26,7 @@ int main(int argc, char** argv) {
     return ToolMain("spectrum-replay", [&] {
         CLI11_PARSE(app, argc, argv);
 
-#ifdef _WIN32
-        // Records are bytes, and text lines end in a bare newline, as on every other build.
-        _setmode(_fileno(stdin), _O_BINARY);
-        _setmode(_fileno(stdout), _O_BINARY);
-#endif
+        UseBinaryStandardStreams();
 
         FILE* in = stdin;
         if (!inputPath.empty()) {

@@ -16,9 +16,7 @@
 #include "tools/common/tool_error.h"
 #include "tools/spectrum-view/viewer_reading.h"
 #include "tools/spectrum-view/viewer_store.h"
-#ifdef _WIN32
-#include "tools/spectrum-view/spectrum_window.h"
-#endif
+#include "tools/spectrum-view/viewer_window.h"
 
 namespace {
 
@@ -86,27 +84,18 @@ int ViewerMain(int argc, char** argv) {
         ->check(NumberInRange(1, 100000000));
     bool once = false;
     CLI::Option* onceOption = app.add_flag("--once", once, "print the current record as one line and exit");
-#ifdef _WIN32
     bool window = false;
-    app.add_flag("--window", window, "show the spectrum in a window; without ENDPOINT, choose one there")
-        ->excludes(onceOption);
+    AddWindowOption(app, window, onceOption);
     try {
         app.parse(argc, argv);
-        if (!window && endpoint.empty()) throw CLI::RequiredError(endpointOption->get_name());
+        // The window offers the endpoints to choose from.
+        if (!window && endpointOption->count() == 0) throw CLI::RequiredError(endpointOption->get_name());
     } catch (const CLI::ParseError& failure) {
         return app.exit(failure);
     }
-    if (window && endpoint.empty()) return RunSpectrumWindow("", rate);
-#else
-    (void)onceOption;
-    endpointOption->required();
-    CLI11_PARSE(app, argc, argv);
-#endif
+    if (window) return ShowViewerWindow(endpoint.empty() ? "" : ParseEndpoint(endpoint), rate);
 
     endpoint = ParseEndpoint(endpoint);
-#ifdef _WIN32
-    if (window) return RunSpectrumWindow(endpoint, rate);
-#endif
     ComApartment apartment;
     ComRef<IPropertyStore> store = OpenViewerStore(endpoint, folder);
 

@@ -8,7 +8,6 @@
 #include <mmreg.h>
 
 #include "platform/com_ref.h"
-#include "tools/common/com_apartment.h"
 #include "tools/common/endpoint.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
@@ -306,16 +305,4 @@ HWND CreateSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rat
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
     return hwnd;
-}
-
-int RunSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rate) {
-    ComApartment apartment(ComApartment::Kind::SingleThreaded);
-    if (!CreateSpectrumWindow(endpoint, rate))
-        throw ToolError("the window cannot be created: " + HresultText(HRESULT_FROM_WIN32(GetLastError())));
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return int(message.wParam);
 }
