@@ -1,13 +1,11 @@
 #include "tools/apo-host/apo_module.h"
 
 #include <filesystem>
-#include <optional>
-
-#include "platform/text.h"
 
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
 #include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
 
 namespace {
 
@@ -48,9 +46,8 @@ void ApoModule::Register() {
     if (!std::filesystem::is_regular_file(absolute, error))
         throw ToolError("module " + PathText(path_) + " does not exist");
     // Paths are UTF-8 on Linux; the platform takes UTF-16.
-    std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(absolute);
-    if (!wide) throw ToolError("cannot load module " + PathText(path_) + ": its path is not UTF-8 text");
-    module_ = LoadLibraryW(wide->c_str());
+    module_ = LoadLibraryW(
+        WideText(absolute, "cannot load module " + PathText(path_) + ": its path is not UTF-8 text").c_str());
     if (!module_) throw ToolError("cannot load module " + PathText(path_) + ": " + LoadError(GetLastError()));
     registerServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllRegisterServer"));
     unregisterServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllUnregisterServer"));

@@ -4,21 +4,15 @@
 
 #include <filesystem>
 
-#include "platform/text.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
 #include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
 
 namespace {
 
-std::wstring Wide(const std::string& text) {
-    std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(text);
-    if (!wide) return L"";
-    return std::wstring(wide->begin(), wide->end());
-}
-
 bool ClassRegistered() {
-    std::wstring serverKey = L"CLSID\\" + Wide(kEffectClassText) + L"\\InprocServer32";
+    std::wstring serverKey = L"CLSID\\" + WideText(kEffectClassText) + L"\\InprocServer32";
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, serverKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
@@ -34,8 +28,7 @@ std::string ModuleBesideExecutable() {
     DWORD length = GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
     std::wstring path(self, length);
     path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"VEDUDUZO.DLL";
-    std::optional<std::string> text = platform_text::Utf16ToUtf8(std::u16string(path.begin(), path.end()));
-    return text.value_or("VEDUDUZO.DLL");
+    return NarrowText(path, "the executable's own path is not UTF-16 text");
 }
 
 // The class as the platform has it registered is used as it is; only a missing registration
@@ -49,8 +42,7 @@ ApoModule::~ApoModule() {
 
 void ApoModule::Register() {
     if (ClassRegistered()) return;
-    std::wstring wide = Wide(path_);
-    if (wide.empty()) throw ToolError("cannot load module " + PathText(path_) + ": its path is not UTF-8 text");
+    std::wstring wide = WideText(path_, "cannot load module " + PathText(path_) + ": its path is not UTF-8 text");
     std::error_code error;
     if (!std::filesystem::is_regular_file(wide, error))
         throw ToolError("module " + PathText(path_) + " does not exist");

@@ -31,12 +31,12 @@ layer::StoreObserver LogObserver(RecordLog& log) {
 }  // namespace
 
 struct HostEndpoint::State {
-    std::u16string deviceId;
+    WideString deviceId;
 };
 
 HostEndpoint::HostEndpoint(const std::string& guid, const std::string& publishFolder, RecordLog& log)
     : state_(std::make_unique<State>(State{EndpointDeviceId(guid)})) {
-    const char16_t* deviceId = state_->deviceId.c_str();
+    LPCWSTR deviceId = state_->deviceId.c_str();
     layer::AddDevice(deviceId, true);
     deviceStore_ = ComRef<IPropertyStore>(layer::DeviceStore(deviceId));
     if (!deviceStore_) throw ToolError("the stand-in endpoint " + guid + " has no property store");
@@ -50,7 +50,7 @@ HostEndpoint::HostEndpoint(const std::string& guid, const std::string& publishFo
     }
 
     systemEffectsStore_ = ComRef<IPropertyStore>(layer::CreateMemoryStore());
-    std::u16string text = Utf16Text(guid);
+    WideString text = WideText(guid);
     PROPVARIANT value{};
     value.vt = VT_LPWSTR;
     value.pwszVal = text.data();

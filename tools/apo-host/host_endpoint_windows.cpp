@@ -1,6 +1,5 @@
 #include "tools/apo-host/host_endpoint.h"
 
-#include "platform/text.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/endpoint_lookup.h"
 #include "tools/common/hresult_text.h"
@@ -28,10 +27,10 @@ HostEndpoint::HostEndpoint(const std::string& endpoint, const std::string&, Reco
         state_->warning = "no spectrum will be published: the store of endpoint " + id + " holds no endpoint GUID";
         return;
     }
-    std::u16string deviceId = EndpointDeviceId(*guid);
-    std::string spectrumId = platform_text::Utf16ToUtf8(deviceId).value_or(*guid);
+    WideString deviceId = EndpointDeviceId(*guid);
+    std::string spectrumId = NarrowText(deviceId);
     ComRef<IMMDevice> spectrumDevice;
-    hr = enumerator->GetDevice(reinterpret_cast<LPCWSTR>(deviceId.c_str()), spectrumDevice.Out());
+    hr = enumerator->GetDevice(deviceId.c_str(), spectrumDevice.Out());
     if (FAILED(hr)) {
         state_->warning = "no spectrum will be published: the effect publishes on the capture endpoint " + spectrumId +
                           ", and no device has that ID (" + id + " is not a capture endpoint)";

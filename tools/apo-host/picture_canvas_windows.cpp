@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "platform/text.h"
 #include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
 
 namespace {
 
@@ -19,13 +19,7 @@ COLORREF Colour(Rgb c) { return RGB(c.r, c.g, c.b); }
 
 int Pixel(double at) { return int(std::lround(at)); }
 
-std::u16string Wide(const std::string& text) {
-    std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(text);
-    if (!wide) Fail("its text is not UTF-8");
-    return *wide;
-}
-
-LPCWSTR Chars(const std::u16string& text) { return reinterpret_cast<LPCWSTR>(text.c_str()); }
+WideString Wide(const std::string& text) { return WideText(text, "cannot draw the picture: its text is not UTF-8"); }
 
 void Append(void* context, void* data, int size) {
     auto* bytes = static_cast<std::vector<uint8_t>*>(context);
@@ -105,16 +99,16 @@ void PictureCanvas::UseFont(double size) {
 }
 
 double PictureCanvas::TextWidth(const std::string& text) {
-    std::u16string wide = Wide(text);
+    WideString wide = Wide(text);
     SIZE size{};
-    if (!GetTextExtentPoint32W(state_->dc, Chars(wide), int(wide.size()), &size)) Fail("text cannot be measured");
+    if (!GetTextExtentPoint32W(state_->dc, wide.c_str(), int(wide.size()), &size)) Fail("text cannot be measured");
     return size.cx;
 }
 
 void PictureCanvas::ShowText(double left, double baseline, const std::string& text, Rgb colour) {
-    std::u16string wide = Wide(text);
+    WideString wide = Wide(text);
     SetTextColor(state_->dc, Colour(colour));
-    if (!TextOutW(state_->dc, Pixel(left), Pixel(baseline), Chars(wide), int(wide.size()))) Fail("text failed");
+    if (!TextOutW(state_->dc, Pixel(left), Pixel(baseline), wide.c_str(), int(wide.size()))) Fail("text failed");
 }
 
 std::vector<uint8_t> PictureCanvas::Bytes() {

@@ -3,8 +3,6 @@
 #include <cctype>
 
 #include "platform/module_ids.h"
-#include "platform/text.h"
-#include "tools/common/tool_error.h"
 
 std::optional<std::string> NormalizeEndpointGuid(const std::string& text) {
     std::string body = text;
@@ -18,12 +16,4 @@ std::optional<std::string> NormalizeEndpointGuid(const std::string& text) {
     return "{" + body + "}";
 }
 
-std::u16string EndpointDeviceId(const std::string& guid) {
-    return reinterpret_cast<const char16_t*>(kCaptureDeviceIdPrefix) + Utf16Text(guid);
-}
-
-std::u16string Utf16Text(const std::string& text) {
-    std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(text);
-    if (!wide) throw ToolError("not UTF-8 text: " + text);
-    return *wide;
-}
+WideString EndpointDeviceId(const std::string& guid) { return kCaptureDeviceIdPrefix + WideText(guid); }

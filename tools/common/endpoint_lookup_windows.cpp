@@ -2,24 +2,18 @@
 
 #include <functiondiscoverykeys_devpkey.h>
 
-#include "platform/text.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
 
 namespace {
-
-std::string Narrow(LPCWSTR text) {
-    if (!text) return "";
-    std::optional<std::string> narrow = platform_text::Utf16ToUtf8(reinterpret_cast<const char16_t*>(text));
-    return narrow.value_or("?");
-}
 
 std::string StringProperty(IPropertyStore* store, const PROPERTYKEY& key) {
     PROPVARIANT value;
     PropVariantInit(&value);
     std::string text;
-    if (SUCCEEDED(store->GetValue(key, &value)) && value.vt == VT_LPWSTR) text = Narrow(value.pwszVal);
+    if (SUCCEEDED(store->GetValue(key, &value)) && value.vt == VT_LPWSTR) text = NarrowText(value.pwszVal);
     PropVariantClear(&value);
     return text;
 }
@@ -37,7 +31,7 @@ ComRef<IMMDeviceEnumerator> DeviceEnumerator() {
 std::string DeviceIdText(IMMDevice* device) {
     LPWSTR id = nullptr;
     if (FAILED(device->GetId(&id))) return "";
-    std::string text = Narrow(id);
+    std::string text = NarrowText(id);
     CoTaskMemFree(id);
     return text;
 }
@@ -58,8 +52,7 @@ ComRef<IMMDevice> FindEndpoint(IMMDeviceEnumerator* enumerator, const std::strin
         return device;
     }
     if (!NormalizeEndpointGuid(endpoint)) {
-        std::u16string id = Utf16Text(endpoint);
-        HRESULT hr = enumerator->GetDevice(reinterpret_cast<LPCWSTR>(id.c_str()), device.Out());
+        HRESULT hr = enumerator->GetDevice(WideText(endpoint).c_str(), device.Out());
         if (FAILED(hr)) throw ToolError("no endpoint has the ID " + endpoint + ": " + HresultText(hr));
         return device;
     }

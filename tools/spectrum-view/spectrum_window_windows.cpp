@@ -9,9 +9,9 @@
 
 #include "platform/com_ref.h"
 #include "tools/common/endpoint.h"
-#include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
 #include "tools/spectrum-view/viewer_reading.h"
 #include "tools/spectrum-view/viewer_store.h"
 #include "tools/spectrum-view/window_layout.h"
@@ -40,11 +40,6 @@ COLORREF Colour(uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF
 
 RECT Win32Rect(const PixelRect& rect) { return RECT{rect.left, rect.top, rect.right, rect.bottom}; }
 
-std::wstring Wide(const std::string& text) {
-    std::u16string wide = Utf16Text(text);
-    return std::wstring(wide.begin(), wide.end());
-}
-
 void Fill(HDC dc, const PixelRect& rect, uint32_t rgb) {
     if (rect.right <= rect.left || rect.bottom <= rect.top) return;
     HBRUSH brush = CreateSolidBrush(Colour(rgb));
@@ -54,7 +49,7 @@ void Fill(HDC dc, const PixelRect& rect, uint32_t rgb) {
 }
 
 void Text(HDC dc, const std::string& text, PixelRect rect, uint32_t rgb, UINT format) {
-    std::wstring wide = Wide(text);
+    WideString wide = WideText(text);
     RECT r = Win32Rect(rect);
     SetTextColor(dc, Colour(rgb));
     DrawTextW(dc, wide.c_str(), int(wide.size()), &r, format | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
@@ -118,7 +113,7 @@ void ShowTitle(HWND hwnd, WindowData& data) {
                                   : "spectrum-view - " + data.endpoint + " - " + StatusText(data.view);
     if (title == data.title) return;
     data.title = title;
-    SetWindowTextW(hwnd, Wide(title).c_str());
+    SetWindowTextW(hwnd, WideText(title).c_str());
 }
 
 // One poll: the store opened while it cannot be, then the record read.
@@ -180,7 +175,7 @@ void OfferEndpoints(HWND hwnd, WindowData& data) {
     SendMessageW(data.list, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     for (const std::string& line : lines) {
         data.listedIds.push_back(line.substr(0, line.find(' ')));
-        SendMessageW(data.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line).c_str()));
+        SendMessageW(data.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideText(line).c_str()));
     }
     SendMessageW(data.list, LB_SETCURSEL, 0, 0);
     PlaceList(hwnd, data);
