@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/apo-host/picture_format.h"
 #include "tools/apo-host/spectrogram.h"
-#include "tools/apo-host/spectrogram_picture.h"
 
 // Whether this platform's canvas writes the format.
 bool CanvasWrites(PictureFormat format);

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/apo-host/picture_format.h"
 #include "tools/apo-host/spectrogram.h"
-
-enum class PictureFormat { Png, Svg };
 
 // SVG for a name ending in ".svg" in any case, PNG for any other.
 PictureFormat PictureFormatFor(const std::string& path);
