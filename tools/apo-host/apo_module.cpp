@@ -5,6 +5,13 @@
 #include "tools/common/path_text.h"
 #include "tools/common/tool_error.h"
 
+ApoModule::ApoModule(const std::string& path) : path_(path) {}
+
+ApoModule::~ApoModule() {
+    if (registered_) unregisterServer_();
+    if (module_) FreeLibrary(module_);
+}
+
 // The same on both platforms: COM finds the class through its registration.
 ComRef<IAudioProcessingObject> ApoModule::CreateEffect() {
     ComRef<IAudioProcessingObject> effect;

@@ -32,13 +32,6 @@ std::string ModuleBesideExecutable() {
     return (self.parent_path() / "VEDUDUZO.DLL").string();
 }
 
-ApoModule::ApoModule(const std::string& path) : path_(path) {}
-
-ApoModule::~ApoModule() {
-    if (registered_) unregisterServer_();
-    if (module_) FreeLibrary(module_);
-}
-
 // The registration records the module's whole path, so the platform loads it by that.
 void ApoModule::Register() {
     std::error_code error;

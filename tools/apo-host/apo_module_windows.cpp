@@ -33,13 +33,6 @@ std::string ModuleBesideExecutable() {
 
 // The class as the platform has it registered is used as it is; only a missing registration
 // makes the host load the file.
-ApoModule::ApoModule(const std::string& path) : path_(path) {}
-
-ApoModule::~ApoModule() {
-    if (registered_) unregisterServer_();
-    if (module_) FreeLibrary(module_);
-}
-
 void ApoModule::Register() {
     if (ClassRegistered()) return;
     std::wstring wide = WideText(path_, "cannot load module " + PathText(path_) + ": its path is not UTF-8 text");
