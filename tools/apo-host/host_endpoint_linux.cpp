@@ -9,6 +9,7 @@
 #include "tools/common/hresult_text.h"
 #include "tools/common/store_folder_text.h"
 #include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
 
 namespace {
 

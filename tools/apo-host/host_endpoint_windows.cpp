@@ -4,6 +4,7 @@
 #include "tools/common/endpoint_lookup.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
 
 struct HostEndpoint::State {
     ComRef<IPropertyStore> spectrumStore;
