@@ -12,10 +12,10 @@ namespace {
 std::string StringProperty(IPropertyStore* store, const PROPERTYKEY& key) {
     PROPVARIANT value;
     PropVariantInit(&value);
-    std::string text;
-    if (SUCCEEDED(store->GetValue(key, &value)) && value.vt == VT_LPWSTR) text = NarrowText(value.pwszVal);
+    WideString text;
+    if (SUCCEEDED(store->GetValue(key, &value)) && value.vt == VT_LPWSTR && value.pwszVal) text = value.pwszVal;
     PropVariantClear(&value);
-    return text;
+    return NarrowText(text);
 }
 
 }  // namespace
@@ -30,10 +30,10 @@ ComRef<IMMDeviceEnumerator> DeviceEnumerator() {
 
 std::string DeviceIdText(IMMDevice* device) {
     LPWSTR id = nullptr;
-    if (FAILED(device->GetId(&id))) return "";
-    std::string text = NarrowText(id);
+    if (FAILED(device->GetId(&id)) || !id) return "";
+    WideString text = id;
     CoTaskMemFree(id);
-    return text;
+    return NarrowText(text);
 }
 
 std::string EndpointGuidText(IPropertyStore* store) { return StringProperty(store, PKEY_AudioEndpoint_GUID); }
