@@ -1,5 +1,5 @@
 // The exit statuses every tool ends with. A command line that CLI11 itself refuses ends with
-// CLI11's own code for it (105 and up).
+// CLI11's own code for it (100 and up).
 #pragma once
 
 inline constexpr int kExitSuccess = 0;
