@@ -12,17 +12,16 @@ constexpr UINT32 kInitRecordSize = sizeof(APOInitSystemEffects);
 static_assert(kInitRecordSize == 36);
 #endif
 
-// "{0.0.1.00000000}." followed by the endpoint GUID text. False, with the id left empty, when the
+// The capture device ID prefix followed by the endpoint GUID text. False, with the id left empty, when the
 // value is not a string or the whole id would not fit with its terminator.
 bool BuildEndpointId(WCHAR (&id)[160], const PROPVARIANT& guid) {
-    static constexpr WCHAR kPrefix[] = WSTR("{0.0.1.00000000}.");
-    constexpr size_t kPrefixLength = sizeof(kPrefix) / sizeof(WCHAR) - 1;
+    constexpr size_t kPrefixLength = sizeof(kCaptureDeviceIdPrefix) / sizeof(WCHAR) - 1;
     if (guid.vt != VT_LPWSTR || guid.pwszVal == nullptr) return false;
     size_t guidLength = 0;
     while (guid.pwszVal[guidLength] != 0) {
         if (kPrefixLength + ++guidLength >= 160) return false;
     }
-    std::memcpy(id, kPrefix, kPrefixLength * sizeof(WCHAR));
+    std::memcpy(id, kCaptureDeviceIdPrefix, kPrefixLength * sizeof(WCHAR));
     std::memcpy(id + kPrefixLength, guid.pwszVal, guidLength * sizeof(WCHAR));
     id[kPrefixLength + guidLength] = 0;
     return true;

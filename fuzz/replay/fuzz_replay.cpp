@@ -6,6 +6,7 @@
 
 #include "analysis/spectrum_record.h"
 #include "effect/analysis_block.h"
+#include "tools/common/tool_error.h"
 #include "tools/spectrum-replay/replay.h"
 
 namespace {
@@ -14,9 +15,8 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-// The run's exit code, what it wrote and what it reported.
+// What the run wrote, and the failure that ended it ("" for none).
 struct Run {
-    int code;
     std::string out;
     std::string err;
 };
@@ -24,19 +24,21 @@ struct Run {
 // Streams in memory, so that a run makes no system call for its files.
 Run Replay(const uint8_t* data, size_t size, RecordFormat format) {
     char* outBytes = nullptr;
-    char* errBytes = nullptr;
-    size_t outSize = 0, errSize = 0;
+    size_t outSize = 0;
     FILE* in = fmemopen(const_cast<uint8_t*>(data), size, "rb");
     FILE* out = open_memstream(&outBytes, &outSize);
-    FILE* err = open_memstream(&errBytes, &errSize);
-    Check(in && out && err);
-    const int code = ReplayBlocks(in, out, err, format);
+    Check(in && out);
+    std::string err;
+    try {
+        ReplayBlocks(in, out, format);
+    } catch (const ToolError& failure) {
+        err = failure.what();
+        Check(!err.empty());
+    }
     std::fclose(in);
     std::fclose(out);
-    std::fclose(err);
-    Run run{code, std::string(outBytes, outSize), std::string(errBytes, errSize)};
+    Run run{std::string(outBytes, outSize), err};
     std::free(outBytes);
-    std::free(errBytes);
     return run;
 }
 
@@ -52,11 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t blocks = size / sizeof(AnalysisBlock);
     const bool whole = size % sizeof(AnalysisBlock) == 0;
     const Run binary = Replay(data, size, RecordFormat::Binary);
-    Check(binary.code == (whole ? 0 : 1));
-    Check(binary.err.empty() == whole && Count(binary.err, '\n') == (whole ? 0 : 1));
+    Check(binary.err.empty() == whole && Count(binary.err, '\n') == 0);
     Check(binary.out.size() == blocks * sizeof(SpectrumRecord));
     const Run text = Replay(data, size, RecordFormat::Text);
-    Check(text.code == binary.code && text.err == binary.err);
+    Check(text.err == binary.err);
     Check(Count(text.out, '\n') == blocks && Count(text.out, ' ') == blocks * (sizeof(SpectrumRecord) / 4 - 1));
     return 0;
 }

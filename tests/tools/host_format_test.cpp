@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "tools/apo-host/host_error.h"
 #include "tools/apo-host/sndfile_format.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(AudioFileFormat, ContainersWithoutALargeVariantRefuseWhatTheyCannotHold) {
             try {
                 AudioFileFormat(path, 48000, 2, frames);
                 ADD_FAILURE() << path << " took " << frames << " frames";
-            } catch (const HostError& error) {
+            } catch (const ToolError& error) {
                 EXPECT_NE(std::string(error.what()).find("holds at most 4 GiB of audio"), std::string::npos)
                     << error.what();
             }

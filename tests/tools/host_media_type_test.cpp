@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tools/apo-host/host_error.h"
 #include "tools/apo-host/host_media_type.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -87,9 +87,9 @@ TEST(HostMediaType, ComparesLikeThePlatform) {
 }
 
 TEST(HostMediaType, RefusesStreamsNoWaveFormatCanHold) {
-    EXPECT_THROW(CreateHostMediaType(FloatFormat(16384, 48000)), HostError);     // a frame of 65536 bytes
-    EXPECT_THROW(CreateHostMediaType(FloatFormat(4096, 400000000)), HostError);  // bytes per second overflow
-    EXPECT_THROW(CreateHostMediaType(FloatFormat(0, 48000)), HostError);
+    EXPECT_THROW(CreateHostMediaType(FloatFormat(16384, 48000)), ToolError);     // a frame of 65536 bytes
+    EXPECT_THROW(CreateHostMediaType(FloatFormat(4096, 400000000)), ToolError);  // bytes per second overflow
+    EXPECT_THROW(CreateHostMediaType(FloatFormat(0, 48000)), ToolError);
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ TEST_F(HostRun, SpectrumViewReadsWhatTheHostPublishedFromAnotherProcess) {
     EXPECT_EQ(other.out, "none\n");
     ToolRun bad = View("not-a-guid");
     EXPECT_EQ(bad.exitCode, 2);
-    EXPECT_NE(bad.err.find("not an endpoint GUID"), std::string::npos);
+    EXPECT_EQ(bad.err, "spectrum-view: not-a-guid is not an endpoint GUID\n");
 }
 
 // The platform takes UTF-16: a module path that is not UTF-8 is refused, not loaded by another name.

@@ -8,26 +8,25 @@
 
 namespace {
 
-void Publish(const layer::StoreObserver& observer, INT32 header) {
+void Publish(RecordLog& log, INT32 header, bool atUnlock, double cpuSeconds) {
     SpectrumRecord record{};
     record.nHeader11 = header;
     PROPVARIANT value{};
     value.vt = VT_BLOB;
     value.blob.cbSize = sizeof(record);
     value.blob.pBlobData = reinterpret_cast<BYTE*>(&record);
-    observer(PKEY_SpectrumData, value);
+    log.Record(PKEY_SpectrumData, value, atUnlock, cpuSeconds);
 }
 
 // The analysis thread publishes while the host takes: every record is handed on once, in order,
 // and the log holds none of them after it is taken; the counts still cover them all.
 TEST(RecordLog, HandsOnEveryRecordOnceAndKeepsOnlyCounts) {
     RecordLog log;
-    layer::StoreObserver observer = log.Observer();
     constexpr INT32 kPublished = 5000;
     std::thread analysis([&] {
         for (INT32 i = 1; i <= kPublished; ++i) {
             log.SetPosition(uint64_t(i) * 9600);
-            Publish(observer, i);
+            Publish(log, i, false, 0.001 * i);
         }
     });
     std::vector<INT32> taken;
@@ -41,33 +40,35 @@ TEST(RecordLog, HandsOnEveryRecordOnceAndKeepsOnlyCounts) {
     }
     analysis.join();
     ASSERT_EQ(taken.size(), size_t(kPublished));
-    Publish(observer, 0);  // on the host's thread: the unlock's record
+    Publish(log, 0, true, 0);  // the unlock's record, which tells no CPU time
 
     for (INT32 i = 0; i < kPublished; ++i) ASSERT_EQ(taken[size_t(i)], i + 1);
     std::vector<PublishedRecord> last = log.Take();
     ASSERT_EQ(last.size(), 1u);
     EXPECT_TRUE(last[0].atUnlock);
+    EXPECT_EQ(last[0].frame, uint64_t(kPublished) * 9600);
     EXPECT_TRUE(log.Take().empty());
     EXPECT_EQ(log.Count(), size_t(kPublished) + 1);
     EXPECT_EQ(log.Spectra(), size_t(kPublished));
     ASSERT_TRUE(log.Latest());
     EXPECT_TRUE(log.Latest()->atUnlock);
-    EXPECT_GT(log.AnalysisCpuSeconds(), 0.0);
+    EXPECT_DOUBLE_EQ(log.AnalysisCpuSeconds(), 0.001 * kPublished);
 }
 
 TEST(RecordLog, OtherValuesAndSizesAreNotRecords) {
     RecordLog log;
-    layer::StoreObserver observer = log.Observer();
     SpectrumRecord record{};
     PROPVARIANT value{};
     value.vt = VT_BLOB;
     value.blob.cbSize = sizeof(record) - 4;
     value.blob.pBlobData = reinterpret_cast<BYTE*>(&record);
-    observer(PKEY_SpectrumData, value);
+    log.Record(PKEY_SpectrumData, value, false, 1);
     value.blob.cbSize = sizeof(record);
     PROPERTYKEY other = PKEY_SpectrumData;
     other.pid = 1;
-    observer(other, value);
+    log.Record(other, value, false, 1);
+    value.vt = VT_LPWSTR;
+    log.Record(PKEY_SpectrumData, value, false, 1);
     EXPECT_EQ(log.Count(), 0u);
     EXPECT_TRUE(log.Take().empty());
     EXPECT_FALSE(log.Latest());

@@ -89,6 +89,14 @@ done <viewer.txt
 [[ $(tail -1 viewer.txt) == "zero "* ]] || fail "the viewer did not see the zero record last"
 echo "the viewer saw $live live records, each one the host logged"
 
+echo "the viewer names an endpoint as the host does"
+[[ $(view --once "$capture") == "zero "* ]] || fail "the viewer does not read the store of the device ID $capture"
+status=0
+wine "$bin/spectrum-view.exe" --once 'not an endpoint' >/dev/null 2>view.err || status=$?
+refusal=$(tr -d '\r' <view.err)
+[[ $status -eq 2 && $refusal == "spectrum-view: not an endpoint is not an endpoint GUID or device ID" ]] ||
+  fail "the viewer refused text that names no endpoint with status $status: $refusal"
+
 echo "the render endpoint"
 status=0
 host "$(win pcm16.wav)" --endpoint "$render_guid" --records "$(win render.bin)" >render.out 2>render.err || status=$?

@@ -1,9 +1,16 @@
 #include "tools/apo-host/apo_module.h"
 
 #include "platform/module_ids.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
+
+ApoModule::ApoModule(const std::string& path) : path_(path) {}
+
+ApoModule::~ApoModule() {
+    if (registered_) unregisterServer_();
+    if (module_) FreeLibrary(module_);
+}
 
 // The same on both platforms: COM finds the class through its registration.
 ComRef<IAudioProcessingObject> ApoModule::CreateEffect() {
@@ -11,7 +18,7 @@ ComRef<IAudioProcessingObject> ApoModule::CreateEffect() {
     HRESULT hr = CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
                                   reinterpret_cast<LPVOID*>(effect.Out()));
     if (FAILED(hr))
-        throw HostError("module " + PathText(path_) +
-                        " does not serve the effect class {8984125E-45EA-406B-AADF-465D26051E67}: " + HresultText(hr));
+        throw ToolError("module " + PathText(path_) + " does not serve the effect class " + kEffectClassText + ": " +
+                        HresultText(hr));
     return effect;
 }

@@ -1,5 +1,6 @@
 // The effect's module as COM sees it: loaded through the platform, registered, asked for the
-// effect class, and unregistered and let go at the end.
+// effect class, and unregistered and let go at the end. On Windows a class that the platform has
+// registered already is used as it is, and the file is not loaded.
 #pragma once
 
 #include <string>
@@ -11,13 +12,15 @@
 
 class ApoModule {
 public:
-    // Loads the file and finds its entry points; HostError when it is missing or no COM server.
+    // Names the file; nothing is loaded yet.
     explicit ApoModule(const std::string& path);
     ApoModule(const ApoModule&) = delete;
     ApoModule& operator=(const ApoModule&) = delete;
     // Unregisters (when registered) and frees the module; every object of it must be gone.
     ~ApoModule();
 
+    // Loads the file, finds its entry points and registers it (unless the class is registered
+    // already, on Windows). ToolError when it is missing, no COM server, or refuses.
     void Register();
     // The effect through CoCreateInstance, as the audio engine creates it.
     ComRef<IAudioProcessingObject> CreateEffect();

@@ -1,13 +1,11 @@
 #include "tools/apo-host/apo_module.h"
 
 #include <filesystem>
-#include <optional>
 
-#include "platform/text.h"
-
-#include "tools/apo-host/host_error.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
 
 namespace {
 
@@ -34,33 +32,23 @@ std::string ModuleBesideExecutable() {
     return (self.parent_path() / "VEDUDUZO.DLL").string();
 }
 
-ApoModule::ApoModule(const std::string& path) {
+// The registration records the module's whole path, so the platform loads it by that.
+void ApoModule::Register() {
     std::error_code error;
-    path_ = std::filesystem::absolute(path, error).string();
-    if (!std::filesystem::is_regular_file(path_, error))
-        throw HostError("module " + PathText(path) + " does not exist");
+    std::string absolute = std::filesystem::absolute(path_, error).string();
+    if (!std::filesystem::is_regular_file(absolute, error))
+        throw ToolError("module " + PathText(path_) + " does not exist");
     // Paths are UTF-8 on Linux; the platform takes UTF-16.
-    std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(path_);
-    if (!wide) throw HostError("cannot load module " + PathText(path) + ": its path is not UTF-8 text");
-    module_ = LoadLibraryW(wide->c_str());
-    if (!module_) throw HostError("cannot load module " + PathText(path) + ": " + LoadError(GetLastError()));
+    module_ = LoadLibraryW(
+        WideText(absolute, "cannot load module " + PathText(path_) + ": its path is not UTF-8 text").c_str());
+    if (!module_) throw ToolError("cannot load module " + PathText(path_) + ": " + LoadError(GetLastError()));
     registerServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllRegisterServer"));
     unregisterServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllUnregisterServer"));
     bool classObject = GetProcAddress(module_, "DllGetClassObject") != nullptr;
     bool canUnload = GetProcAddress(module_, "DllCanUnloadNow") != nullptr;
-    if (!registerServer_ || !unregisterServer_ || !classObject || !canUnload) {
-        FreeLibrary(module_);
-        throw HostError("module " + PathText(path) + " is not a COM server: it lacks the four entry points");
-    }
-}
-
-ApoModule::~ApoModule() {
-    if (registered_) unregisterServer_();
-    FreeLibrary(module_);
-}
-
-void ApoModule::Register() {
+    if (!registerServer_ || !unregisterServer_ || !classObject || !canUnload)
+        throw ToolError("module " + PathText(path_) + " is not a COM server: it lacks the four entry points");
     HRESULT hr = registerServer_();
-    if (FAILED(hr)) throw HostError("DllRegisterServer of " + PathText(path_) + " failed: " + HresultText(hr));
+    if (FAILED(hr)) throw ToolError("DllRegisterServer of " + PathText(absolute) + " failed: " + HresultText(hr));
     registered_ = true;
 }

@@ -4,26 +4,19 @@
 
 #include <filesystem>
 
-#include "platform/text.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
 
 namespace {
 
-constexpr wchar_t kClassServerKey[] = L"CLSID\\{8984125E-45EA-406B-AADF-465D26051E67}\\InprocServer32";
-
 bool ClassRegistered() {
+    std::wstring serverKey = L"CLSID\\" + WideText(kEffectClassText) + L"\\InprocServer32";
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kClassServerKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, serverKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
-}
-
-std::wstring Wide(const std::string& text) {
-    std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(text);
-    if (!wide) return L"";
-    return std::wstring(wide->begin(), wide->end());
 }
 
 bool AccessDenied(HRESULT hr) { return hr == E_ACCESSDENIED || hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED); }
@@ -35,37 +28,28 @@ std::string ModuleBesideExecutable() {
     DWORD length = GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
     std::wstring path(self, length);
     path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"VEDUDUZO.DLL";
-    std::optional<std::string> text = platform_text::Utf16ToUtf8(std::u16string(path.begin(), path.end()));
-    return text.value_or("VEDUDUZO.DLL");
+    return NarrowText(path, "the executable's own path is not UTF-16 text");
 }
 
 // The class as the platform has it registered is used as it is; only a missing registration
 // makes the host load the file.
-ApoModule::ApoModule(const std::string& path) : path_(path) {}
-
-ApoModule::~ApoModule() {
-    if (registered_) unregisterServer_();
-    if (module_) FreeLibrary(module_);
-}
-
 void ApoModule::Register() {
     if (ClassRegistered()) return;
-    std::wstring wide = Wide(path_);
-    if (wide.empty()) throw HostError("cannot load module " + PathText(path_) + ": its path is not UTF-8 text");
+    std::wstring wide = WideText(path_, "cannot load module " + PathText(path_) + ": its path is not UTF-8 text");
     std::error_code error;
     if (!std::filesystem::is_regular_file(wide, error))
-        throw HostError("module " + PathText(path_) + " does not exist");
+        throw ToolError("module " + PathText(path_) + " does not exist");
     module_ = LoadLibraryW(wide.c_str());
     if (!module_)
-        throw HostError("cannot load module " + PathText(path_) + ": error " + std::to_string(GetLastError()));
+        throw ToolError("cannot load module " + PathText(path_) + ": error " + std::to_string(GetLastError()));
     registerServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllRegisterServer"));
     unregisterServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllUnregisterServer"));
     if (!registerServer_ || !unregisterServer_)
-        throw HostError("module " + PathText(path_) + " is not a COM server: it cannot register itself");
+        throw ToolError("module " + PathText(path_) + " is not a COM server: it cannot register itself");
     HRESULT hr = registerServer_();
     if (AccessDenied(hr))
-        throw HostError("registering " + PathText(path_) + " was refused (" + HresultText(hr) +
+        throw ToolError("registering " + PathText(path_) + " was refused (" + HresultText(hr) +
                         "): run elevated, or register the module first (regsvr32)");
     registered_ = true;
-    if (FAILED(hr)) throw HostError("DllRegisterServer of " + PathText(path_) + " failed: " + HresultText(hr));
+    if (FAILED(hr)) throw ToolError("DllRegisterServer of " + PathText(path_) + " failed: " + HresultText(hr));
 }

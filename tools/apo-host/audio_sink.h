@@ -10,7 +10,7 @@
 
 class AudioSink {
 public:
-    // `frames` is the length to be written, 0 when not known. HostError when no format fits
+    // `frames` is the length to be written, 0 when not known. ToolError when no format fits
     // (a WAV that would outgrow its sizes on Windows), or the file cannot be written.
     AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames);
     AudioSink(const AudioSink&) = delete;
@@ -23,7 +23,7 @@ public:
     void Finish();
 
 private:
-    struct Encoder;  // the platform's writer
+    struct State;  // the platform's writer
     PendingFile file_;
-    std::unique_ptr<Encoder> encoder_;
+    std::unique_ptr<State> state_;
 };

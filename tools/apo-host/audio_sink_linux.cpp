@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "tools/apo-host/audio_size.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/apo-host/sndfile_format.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -61,44 +61,43 @@ int AudioFileFormat(const std::string& path, UINT32 rate, UINT32 channels, uint6
             uint64_t bytes = AudioBytes(frames, channels, BytesPerSample(subtype));
             if (bytes > 0 && bytes <= 0xFFFFFFFFull - kHeaderBytes) return info.format;
             if (major.format == SF_FORMAT_WAV || major.format == SF_FORMAT_WAVEX) return SF_FORMAT_RF64 | subtype;
-            throw HostError(
-                "cannot write " + PathText(path) + ": " + major.name + " holds at most 4 GiB of audio, " +
-                (frames > 0 ? "this run makes " + Gibibytes(bytes) : "and the input's length is not known") +
-                " (.wav, .w64 or .caf hold more)");
+            throw CannotWrite(
+                path, std::string(major.name) + " holds at most 4 GiB of audio, " +
+                          (frames > 0 ? "this run makes " + Gibibytes(bytes) : "and the input's length is not known") +
+                          " (.wav, .w64 or .caf hold more)");
         }
     }
-    throw HostError("cannot write " + PathText(path) + ": libsndfile has no format for the extension \"" +
-                    PathText(extension) + "\" that takes " + std::to_string(channels) + " channels at " +
-                    std::to_string(rate) + " Hz");
+    throw CannotWrite(path, "libsndfile has no format for the extension \"" + PathText(extension) + "\" that takes " +
+                                std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz");
 }
 
-struct AudioSink::Encoder {
+struct AudioSink::State {
     SNDFILE* sound = nullptr;
 };
 
 AudioSink::AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames)
-    : file_(path), encoder_(std::make_unique<Encoder>()) {
+    : file_(path), state_(std::make_unique<State>()) {
     SF_INFO info{};
     info.samplerate = int(rate);
     info.channels = int(channels);
     info.format = AudioFileFormat(path, rate, channels, frames);
-    encoder_->sound = sf_open_fd(int(file_.NativeFile()), SFM_WRITE, &info, SF_FALSE);
-    if (!encoder_->sound) throw HostError("cannot write " + PathText(path) + ": " + sf_strerror(nullptr));
+    state_->sound = sf_open_fd(int(file_.NativeFile()), SFM_WRITE, &info, SF_FALSE);
+    if (!state_->sound) throw CannotWrite(path, sf_strerror(nullptr));
     // Integer encodings clip instead of wrapping around.
-    sf_command(encoder_->sound, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(state_->sound, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
 AudioSink::~AudioSink() {
-    if (encoder_->sound) sf_close(encoder_->sound);
+    if (state_->sound) sf_close(state_->sound);
 }
 
 void AudioSink::Write(const float* samples, size_t frames) {
-    if (sf_writef_float(encoder_->sound, samples, sf_count_t(frames)) != sf_count_t(frames))
-        throw HostError("cannot write " + PathText(file_.Target()) + ": " + sf_strerror(encoder_->sound));
+    if (sf_writef_float(state_->sound, samples, sf_count_t(frames)) != sf_count_t(frames))
+        throw CannotWrite(file_.Target(), sf_strerror(state_->sound));
 }
 
 void AudioSink::Finish() {
-    int result = sf_close(std::exchange(encoder_->sound, nullptr));
-    if (result != 0) throw HostError("cannot write " + PathText(file_.Target()) + ": " + sf_error_number(result));
+    int result = sf_close(std::exchange(state_->sound, nullptr));
+    if (result != 0) throw CannotWrite(file_.Target(), sf_error_number(result));
     file_.Commit();
 }

@@ -8,16 +8,12 @@
 #include <utility>
 
 #include "tools/apo-host/audio_size.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/apo-host/stream_format.h"
 #include "tools/apo-host/windows_file.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
-
-HostError CannotWrite(const std::string& path, const std::string& why) {
-    return HostError("cannot write " + PathText(path) + ": " + why);
-}
 
 bool NamesWav(const std::string& path) {
     size_t dot = path.find_last_of("./\\");
@@ -39,7 +35,7 @@ const std::string& WritablePath(const std::string& path, UINT32 channels, uint64
 
 }  // namespace
 
-struct AudioSink::Encoder {
+struct AudioSink::State {
     HMMIO mmio = nullptr;
     MMCKINFO riff{};
     MMCKINFO fact{};
@@ -49,8 +45,8 @@ struct AudioSink::Encoder {
 };
 
 AudioSink::AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames)
-    : file_(WritablePath(path, channels, frames)), encoder_(std::make_unique<Encoder>()) {
-    Encoder& e = *encoder_;
+    : file_(WritablePath(path, channels, frames)), state_(std::make_unique<State>()) {
+    State& e = *state_;
     e.channels = channels;
     e.mmio = OpenMmio(reinterpret_cast<HANDLE>(file_.NativeFile()), MMIO_WRITE);
     if (!e.mmio) throw CannotWrite(path, "mmio cannot open it");
@@ -75,18 +71,18 @@ AudioSink::AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint
 }
 
 AudioSink::~AudioSink() {
-    if (encoder_->mmio) mmioClose(encoder_->mmio, 0);
+    if (state_->mmio) mmioClose(state_->mmio, 0);
 }
 
 void AudioSink::Write(const float* samples, size_t frames) {
-    LONG bytes = LONG(frames * encoder_->channels * sizeof(float));
-    if (mmioWrite(encoder_->mmio, reinterpret_cast<const char*>(samples), bytes) != bytes)
+    LONG bytes = LONG(frames * state_->channels * sizeof(float));
+    if (mmioWrite(state_->mmio, reinterpret_cast<const char*>(samples), bytes) != bytes)
         throw CannotWrite(file_.Target(), SystemErrorText(GetLastError()));
-    encoder_->frames += DWORD(frames);
+    state_->frames += DWORD(frames);
 }
 
 void AudioSink::Finish() {
-    Encoder& e = *encoder_;
+    State& e = *state_;
     // The sizes go in as each chunk is ascended from; the frames into the fact chunk's field.
     bool written = mmioAscend(e.mmio, &e.data, 0) == MMSYSERR_NOERROR &&
                    mmioSeek(e.mmio, LONG(e.fact.dwDataOffset), SEEK_SET) == LONG(e.fact.dwDataOffset) &&

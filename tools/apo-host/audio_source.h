@@ -15,12 +15,12 @@ public:
     // The length the source declares; 0 when it does not say (a stream).
     virtual uint64_t Frames() const = 0;
     virtual std::string Description() const = 0;
-    // Up to `frames` interleaved frames, converted to 32-bit float; 0 at the end. HostError when
+    // Up to `frames` interleaved frames, converted to 32-bit float; 0 at the end. ToolError when
     // the source ends before the length it declares.
     virtual size_t Read(float* samples, size_t frames) = 0;
 };
 
-// A file, or on Linux a pipe or device read as a stream. HostError when it cannot be read or is
+// A file, or on Linux a pipe or device read as a stream. ToolError when it cannot be read or is
 // of a format the platform's reader does not take, or when a file holds no audio.
 std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path);
 

@@ -1,7 +1,7 @@
 #include "tools/apo-host/file_identity.h"
 
-#include "tools/apo-host/host_error.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
 
 void CheckDistinctFiles(const std::string& input, const std::vector<std::string>& outputs) {
     struct Named {
@@ -15,7 +15,7 @@ void CheckDistinctFiles(const std::string& input, const std::vector<std::string>
         std::string key = FileKey(output);
         for (const Named& other : seen)
             if (other.key == key)
-                throw HostError(PathText(output) + " and " + PathText(other.name) + " are the same file: " +
+                throw ToolError(PathText(output) + " and " + PathText(other.name) + " are the same file: " +
                                 (&other.name == &input ? "the output would overwrite the input"
                                                        : "one output would overwrite the other"));
         seen.push_back({output, key});

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// HostError when two of the outputs, or an output and the input, are one file.
+// ToolError when two of the outputs, or an output and the input, are one file.
 void CheckDistinctFiles(const std::string& input, const std::vector<std::string>& outputs);
 
 // Equal for two names of one file. For a file that exists, its device and inode (Linux) or its

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/text.h"
 #include "tools/apo-host/file_identity.h"
 #include "tools/apo-host/windows_file.h"
+#include "tools/common/wide_text.h"
 
 std::string FileKey(const std::string& path) {
     std::wstring name = WideName(path, "read");
@@ -23,6 +23,5 @@ std::string FileKey(const std::string& path) {
     std::vector<wchar_t> full(length + 1);
     length = GetFullPathNameW(name.c_str(), DWORD(full.size()), full.data(), nullptr);
     CharUpperBuffW(full.data(), length);
-    std::u16string folded(reinterpret_cast<const char16_t*>(full.data()), length);
-    return "new " + platform_text::Utf16ToUtf8(folded).value_or(path);
+    return "new " + NarrowText(std::wstring_view(full.data(), length));
 }

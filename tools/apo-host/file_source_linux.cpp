@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "tools/apo-host/audio_source.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -103,13 +103,12 @@ public:
     std::string Description() const override { return PathText(path_); }
     size_t Read(float* samples, size_t frames) override {
         sf_count_t got = sf_readf_float(file_, samples, sf_count_t(frames));
-        if (got < sf_count_t(frames) && sf_error(file_) != SF_ERR_NO_ERROR)
-            throw HostError("cannot read " + PathText(path_) + ": " + sf_strerror(file_));
+        if (got < sf_count_t(frames) && sf_error(file_) != SF_ERR_NO_ERROR) throw CannotRead(path_, sf_strerror(file_));
         read_ += uint64_t(got);
         // A stream that says no length ends where it ends; a file must reach the length it declares.
         if (got < sf_count_t(frames) && declared_ > 0 && read_ < declared_)
-            throw HostError("cannot read " + PathText(path_) + ": it ends after " + std::to_string(read_) + " of the " +
-                            std::to_string(declared_) + " frames it declares");
+            throw CannotRead(path_, "it ends after " + std::to_string(read_) + " of the " + std::to_string(declared_) +
+                                        " frames it declares");
         return size_t(got);
     }
 
@@ -121,16 +120,12 @@ private:
     uint64_t read_ = 0;
 };
 
-HostError CannotRead(const std::string& path, const std::string& why) {
-    return HostError("cannot read " + PathText(path) + ": " + why);
-}
-
 }  // namespace
 
 std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path) {
     // A pipe, /dev/stdin or a device is read as a stream; libsndfile reads what needs no seeking.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == EINTR) throw HostError("interrupted");  // a pipe that no writer opened
+    if (fd < 0 && errno == EINTR) throw ToolError("interrupted");  // a pipe that no writer opened
     if (fd < 0) throw CannotRead(path, errno == ENOENT ? "no such file" : std::strerror(errno));
     struct stat status;
     fstat(fd, &status);

@@ -9,15 +9,11 @@
 
 #include "tools/apo-host/audio_size.h"
 #include "tools/apo-host/audio_source.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/apo-host/windows_file.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
-
-HostError CannotRead(const std::string& path, const std::string& why) {
-    return HostError("cannot read " + PathText(path) + ": " + why);
-}
 
 // The sub-format of WAVE_FORMAT_EXTENSIBLE is the format tag in this GUID's first field.
 constexpr GUID kTagGuid{0, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};

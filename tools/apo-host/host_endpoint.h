@@ -1,34 +1,21 @@
 // The endpoint the host plays the audio engine for: its device, the property store the effect
 // publishes on and the system-effects store that tells the effect which endpoint it serves.
 // Linux: a device of the platform layer's stand-in enumerator, named by any GUID; every value set
-// on its store reaches the log. Windows: a real device of the platform's enumerator, whose own
-// store the host reads the records back from.
+// on its store reaches the log, and with a publish folder the store is mirrored there. Windows: a real device of the
+// platform's enumerator, whose own store the host reads the records back from.
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/apo.h"
 #include "platform/com_ref.h"
 #include "tools/apo-host/record_log.h"
 
-// The endpoint when none is named: the stand-in GUID, or the default capture endpoint ("").
-std::string DefaultEndpoint();
-// What --endpoint takes: "an endpoint GUID", or on Windows "an endpoint GUID or device ID".
-extern const char* const kEndpointForms;
-// The --endpoint text as the host keeps it; nothing when it cannot name an endpoint.
-std::optional<std::string> ParseEndpoint(const std::string& text);
-// What --list-endpoints prints, a line per endpoint. HostError when the platform cannot list them.
-std::vector<std::string> EndpointListing();
-// Where the store is published for other processes by default; nothing where the platform's own
-// store is shared already and there is no such folder.
-std::optional<std::string> DefaultStoreFolder();
-
 class HostEndpoint {
 public:
-    // `endpoint` as ParseEndpoint gave it. With a publish folder, the store is mirrored there for
-    // other processes. HostError on failure.
+    // `endpoint` as ParseEndpoint gave it; the publish folder as DefaultStoreFolder or the user
+    // gave it ("" for none; the platform's own store needs none). ToolError on failure.
     HostEndpoint(const std::string& endpoint, const std::string& publishFolder, RecordLog& log);
     HostEndpoint(const HostEndpoint&) = delete;
     HostEndpoint& operator=(const HostEndpoint&) = delete;
@@ -36,15 +23,15 @@ public:
 
     // The record Initialize takes.
     APOInitSystemEffects InitRecord(REFCLSID effect) const;
-    // The store the effect will publish on, opened read-write by the host; null when it finds none.
-    IPropertyStore* SpectrumStore() const { return spectrumStore_.get(); }
+    // The store the effect will publish on, opened read-write for the host to read the records
+    // back from; null when there is none, and where the store tells the log of each record (Linux).
+    IPropertyStore* SpectrumStore() const;
     // Empty, or why the effect will publish nothing here: "no spectrum will be published: ...".
-    const std::string& Warning() const { return warning_; }
+    std::string Warning() const;
 
 private:
-    std::u16string deviceId_;
+    struct State;  // the platform's own
     ComRef<IPropertyStore> deviceStore_;
     ComRef<IPropertyStore> systemEffectsStore_;
-    ComRef<IPropertyStore> spectrumStore_;
-    std::string warning_;
+    std::unique_ptr<State> state_;
 };

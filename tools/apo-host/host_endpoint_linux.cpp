@@ -1,54 +1,70 @@
 #include "tools/apo-host/host_endpoint.h"
 
+#include <time.h>
+
+#include <thread>
+
 #include "platform/shared_store_controls.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/store_folder_text.h"
+#include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
 
 namespace {
 
-constexpr const char* kStandInEndpoint = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
+double ThisThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Every value set on the store, to the log. A value set on the thread that made the endpoint, the
+// host's own, is the unlock's.
+layer::StoreObserver LogObserver(RecordLog& log) {
+    return [&log, host = std::this_thread::get_id()](const PROPERTYKEY& key, const PROPVARIANT& value) {
+        bool atUnlock = std::this_thread::get_id() == host;
+        // The analysis thread's whole CPU time so far: its waits cost nothing, so this is its passes.
+        log.Record(key, value, atUnlock, atUnlock ? 0 : ThisThreadCpuSeconds());
+    };
+}
 
 }  // namespace
 
-const char* const kEndpointForms = "an endpoint GUID";
-
-std::string DefaultEndpoint() { return kStandInEndpoint; }
-
-std::optional<std::string> ParseEndpoint(const std::string& text) { return NormalizeEndpointGuid(text); }
-
-std::vector<std::string> EndpointListing() {
-    return {std::string("any GUID names a stand-in capture endpoint made for the run; by default ") + kStandInEndpoint};
-}
-
-std::optional<std::string> DefaultStoreFolder() { return layer::DefaultPublishFolder(); }
+struct HostEndpoint::State {
+    WideString deviceId;
+};
 
 HostEndpoint::HostEndpoint(const std::string& guid, const std::string& publishFolder, RecordLog& log)
-    : deviceId_(EndpointDeviceId(guid)) {
-    layer::AddDevice(deviceId_.c_str(), true);
-    deviceStore_ = ComRef<IPropertyStore>(layer::DeviceStore(deviceId_.c_str()));
-    if (!deviceStore_) throw HostError("the stand-in endpoint " + guid + " has no property store");
+    : state_(std::make_unique<State>(State{EndpointDeviceId(guid)})) {
+    LPCWSTR deviceId = state_->deviceId.c_str();
+    layer::AddDevice(deviceId, true);
+    deviceStore_ = ComRef<IPropertyStore>(layer::DeviceStore(deviceId));
+    if (!deviceStore_) throw ToolError("the stand-in endpoint " + guid + " has no property store");
     if (publishFolder.empty()) {
-        layer::ObserveStore(deviceStore_.get(), log.Observer());
+        layer::ObserveStore(deviceStore_.get(), LogObserver(log));
     } else {
-        HRESULT hr = layer::PublishDeviceStore(deviceId_.c_str(), publishFolder, log.Observer());
+        HRESULT hr = layer::PublishDeviceStore(deviceId, publishFolder, LogObserver(log));
         if (FAILED(hr))
-            throw HostError("cannot publish the endpoint store in " + publishFolder + ": " +
+            throw ToolError("cannot publish the endpoint store in " + publishFolder + ": " +
                             StoreFolderText(publishFolder, hr));
     }
 
     systemEffectsStore_ = ComRef<IPropertyStore>(layer::CreateMemoryStore());
-    std::u16string text = Utf16Text(guid);
+    WideString text = WideText(guid);
     PROPVARIANT value{};
     value.vt = VT_LPWSTR;
     value.pwszVal = text.data();
     HRESULT hr = systemEffectsStore_->SetValue(PKEY_AudioEndpoint_GUID, value);
-    if (FAILED(hr)) throw HostError("the system-effects store refused the endpoint GUID: " + HresultText(hr));
+    if (FAILED(hr)) throw ToolError("the system-effects store refused the endpoint GUID: " + HresultText(hr));
 }
 
 HostEndpoint::~HostEndpoint() {
     layer::ObserveStore(deviceStore_.get(), nullptr);
     deviceStore_.Reset();
-    layer::RemoveDevice(deviceId_.c_str());
+    layer::RemoveDevice(state_->deviceId.c_str());
 }
+
+IPropertyStore* HostEndpoint::SpectrumStore() const { return nullptr; }
+
+std::string HostEndpoint::Warning() const { return ""; }

@@ -1,68 +1,50 @@
 #include "tools/apo-host/host_endpoint.h"
 
-#include "tools/apo-host/host_error.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/endpoint_lookup.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
 
-const char* const kEndpointForms = "an endpoint GUID or device ID";
-
-std::string DefaultEndpoint() { return ""; }
-
-std::optional<std::string> ParseEndpoint(const std::string& text) { return ParseEndpointText(text); }
-
-std::vector<std::string> EndpointListing() {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    try {
-        std::vector<std::string> lines = ListEndpoints(DeviceEnumerator().get());
-        CoUninitialize();
-        return lines;
-    } catch (const EndpointError& error) {
-        CoUninitialize();
-        throw HostError(error.what());
-    }
-}
-
-// The platform's endpoint store is in its registry, shared by every process already.
-std::optional<std::string> DefaultStoreFolder() { return std::nullopt; }
+struct HostEndpoint::State {
+    ComRef<IPropertyStore> spectrumStore;
+    std::string warning;
+};
 
 // The device's own store carries PKEY_AudioEndpoint_GUID, so it serves as both stores of the
 // record. The effect then builds the capture-flow ID from that GUID and opens what it names: the
 // host looks the same ID up first, to read the records back and to say when there is none.
-HostEndpoint::HostEndpoint(const std::string& endpoint, const std::string&, RecordLog&) {
-    ComRef<IMMDevice> device;
-    ComRef<IMMDeviceEnumerator> enumerator;
-    std::string id;
-    try {
-        enumerator = DeviceEnumerator();
-        device = FindEndpoint(enumerator.get(), endpoint);
-        id = DeviceIdText(device.get());
-    } catch (const EndpointError& error) {
-        throw HostError(error.what());
-    }
+HostEndpoint::HostEndpoint(const std::string& endpoint, const std::string&, RecordLog&)
+    : state_(std::make_unique<State>()) {
+    ComRef<IMMDeviceEnumerator> enumerator = DeviceEnumerator();
+    ComRef<IMMDevice> device = FindEndpoint(enumerator.get(), endpoint);
+    std::string id = DeviceIdText(device.get());
     HRESULT hr = device->OpenPropertyStore(STGM_READ, deviceStore_.Out());
-    if (FAILED(hr)) throw HostError("cannot open the property store of endpoint " + id + ": " + HresultText(hr));
-    systemEffectsStore_ = ComRef<IPropertyStore>(deviceStore_.get());
-    systemEffectsStore_->AddRef();
+    if (FAILED(hr)) throw ToolError("cannot open the property store of endpoint " + id + ": " + HresultText(hr));
+    systemEffectsStore_ = ComRef<IPropertyStore>::Borrow(deviceStore_.get());
 
     std::optional<std::string> guid = NormalizeEndpointGuid(EndpointGuidText(deviceStore_.get()));
     if (!guid) {
-        warning_ = "no spectrum will be published: the store of endpoint " + id + " holds no endpoint GUID";
+        state_->warning = "no spectrum will be published: the store of endpoint " + id + " holds no endpoint GUID";
         return;
     }
-    deviceId_ = EndpointDeviceId(*guid);
-    std::string spectrumId = "{0.0.1.00000000}." + *guid;
+    WideString deviceId = EndpointDeviceId(*guid);
+    std::string spectrumId = NarrowText(deviceId);
     ComRef<IMMDevice> spectrumDevice;
-    hr = enumerator->GetDevice(reinterpret_cast<LPCWSTR>(deviceId_.c_str()), spectrumDevice.Out());
+    hr = enumerator->GetDevice(deviceId.c_str(), spectrumDevice.Out());
     if (FAILED(hr)) {
-        warning_ = "no spectrum will be published: the effect publishes on the capture endpoint " + spectrumId +
-                   ", and no device has that ID (" + id + " is not a capture endpoint)";
+        state_->warning = "no spectrum will be published: the effect publishes on the capture endpoint " + spectrumId +
+                          ", and no device has that ID (" + id + " is not a capture endpoint)";
         return;
     }
-    hr = spectrumDevice->OpenPropertyStore(STGM_READWRITE, spectrumStore_.Out());
+    hr = spectrumDevice->OpenPropertyStore(STGM_READWRITE, state_->spectrumStore.Out());
     if (FAILED(hr))
-        warning_ = "no spectrum will be published: the store of " + spectrumId +
-                   " cannot be opened for writing: " + HresultText(hr);
+        state_->warning = "no spectrum will be published: the store of " + spectrumId +
+                          " cannot be opened for writing: " + HresultText(hr);
 }
 
 HostEndpoint::~HostEndpoint() = default;
+
+IPropertyStore* HostEndpoint::SpectrumStore() const { return state_->spectrumStore.get(); }
+
+std::string HostEndpoint::Warning() const { return state_->warning; }

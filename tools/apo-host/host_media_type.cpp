@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "tools/apo-host/host_error.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -84,6 +84,6 @@ ComRef<IAudioMediaType> CreateHostMediaType(const StreamFormat& format) {
 UNCOMPRESSEDAUDIOFORMAT ReadFormat(IAudioMediaType* type) {
     UNCOMPRESSEDAUDIOFORMAT format{};
     HRESULT hr = type->GetUncompressedAudioFormat(&format);
-    if (FAILED(hr)) throw HostError("a media type could not tell its format: " + HresultText(hr));
+    if (FAILED(hr)) throw ToolError("a media type could not tell its format: " + HresultText(hr));
     return format;
 }

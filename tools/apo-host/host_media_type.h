@@ -5,8 +5,8 @@
 #include "platform/com_ref.h"
 #include "tools/apo-host/stream_format.h"
 
-// A new object with one reference; HostError when the format does not fit a wave format.
+// A new object with one reference; ToolError when the format does not fit a wave format.
 ComRef<IAudioMediaType> CreateHostMediaType(const StreamFormat& format);
 
-// The format of any media type, read through GetUncompressedAudioFormat; HostError on failure.
+// The format of any media type, read through GetUncompressedAudioFormat; ToolError on failure.
 UNCOMPRESSEDAUDIOFORMAT ReadFormat(IAudioMediaType* type);

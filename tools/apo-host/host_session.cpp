@@ -7,12 +7,13 @@
 #include "tools/apo-host/apo_module.h"
 #include "tools/apo-host/file_identity.h"
 #include "tools/apo-host/host_endpoint.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/apo-host/live_view.h"
 #include "tools/apo-host/spectrogram_picture.h"
+#include "tools/common/com_apartment.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
 #include "tools/common/record_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ struct Outputs {
     }
 
     void CheckInterrupt() const {
-        if (interrupted_ && interrupted_->load()) throw HostError("interrupted");
+        if (interrupted_ && interrupted_->load()) throw ToolError("interrupted");
     }
 
 private:
@@ -98,9 +99,9 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
 
     Outputs outputs(options, own, source.Frames());
 
-    CoInitializeEx(nullptr, 0);  // 0: the multithreaded apartment, as the audio engine's threads
     RecordLog log;
     {
+        ComApartment apartment;  // left after every COM object of the run is gone
         ApoModule module(options.module);
         module.Register();
         HostEndpoint endpoint(options.endpoint, options.storeFolder, log);
@@ -109,7 +110,7 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
         ComRef<IAudioProcessingObject> effect = module.CreateEffect();
         APOInitSystemEffects init = endpoint.InitRecord(CLSID_CROVUVIVAZA);
         HRESULT hr = effect->Initialize(sizeof(init), reinterpret_cast<BYTE*>(&init));
-        if (FAILED(hr)) throw HostError("the effect's Initialize failed: " + HresultText(hr));
+        if (FAILED(hr)) throw ToolError("the effect's Initialize failed: " + HresultText(hr));
 
         NegotiatedFormats formats = NegotiateFormats(effect.get(), own);
         report.asked = formats.asked;
@@ -133,7 +134,6 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
                                  clock, log, onBuffer);
         if (live) show(report.stats, true);
     }
-    CoUninitialize();
     outputs.CheckInterrupt();
 
     outputs.Add(log.Take());

@@ -43,7 +43,7 @@ struct HostReport {
     std::vector<std::string> written;
 };
 
-// HostError on any failure, after everything begun is undone and no output is left behind.
+// ToolError on any failure, after everything begun is undone and no output is left behind.
 HostReport RunHost(const HostOptions& options);
 // The same on a source of the caller's; the options' input, rate, channels and seconds are not read.
 HostReport RunHost(const HostOptions& options, AudioSource& source);

@@ -6,16 +6,18 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/apo-host/apo_module.h"
-#include "tools/apo-host/host_endpoint.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/apo-host/host_session.h"
 #include "tools/apo-host/summary.h"
+#include "tools/common/com_apartment.h"
+#include "tools/common/endpoint.h"
 #include "tools/common/interrupts.h"
 #include "tools/common/number_option.h"
-#include "tools/common/path_text.h"
 #include "tools/common/terminal_frame.h"
+#include "tools/common/tool_error.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int HostMain(int argc, char** argv) {
     CLI::App app{
         "Runs the effect module as the audio engine does: loads and registers it, creates the effect, "
         "initializes it for an endpoint, negotiates the format, locks it and hands it every buffer "
@@ -65,34 +67,24 @@ int main(int argc, char** argv) {
             ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
-    try {
-        if (listEndpoints) {
-            for (const std::string& line : EndpointListing()) std::printf("%s\n", line.c_str());
-            return 0;
-        }
-    } catch (const HostError& error) {
-        std::fprintf(stderr, "apo-host: %s\n", error.what());
-        return 1;
+    if (listEndpoints) {
+        ComApartment apartment;
+        for (const std::string& line : ListEndpoints()) std::printf("%s\n", line.c_str());
+        return kExitSuccess;
     }
-    std::optional<std::string> endpoint = ParseEndpoint(options.endpoint);
-    if (!endpoint) {
-        std::fprintf(stderr, "apo-host: %s is not %s\n", PathText(options.endpoint).c_str(), kEndpointForms);
-        return 2;
-    }
-    options.endpoint = *endpoint;
+    options.endpoint = ParseEndpoint(options.endpoint);
     options.liveView = StdoutIsTerminal();
     // An interrupted run still unlocks, unregisters and removes its unfinished outputs.
     InterruptCatcher interrupts(BrokenPipes::FailTheWrite);
     options.interrupted = &interrupts.Interrupted();
 
-    try {
-        HostReport report = RunHost(options);
-        for (const std::string& line : SummaryLines(report)) std::printf("%s\n", line.c_str());
-        return 0;
-    } catch (const HostError& error) {
-        std::fprintf(stderr, "apo-host: %s\n", error.what());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "apo-host: %s\n", error.what());
-    }
-    return 1;
+    HostReport report = RunHost(options);
+    for (const std::string& line : SummaryLines(report)) std::printf("%s\n", line.c_str());
+    return kExitSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return ToolMain("apo-host", [&] { return HostMain(argc, argv); });
 }

@@ -1,8 +1,8 @@
 #include "tools/apo-host/negotiation.h"
 
-#include "tools/apo-host/host_error.h"
 #include "tools/apo-host/host_media_type.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -10,16 +10,16 @@ namespace {
 ComRef<IAudioMediaType> Agree(const char* side, HRESULT hr, ComRef<IAudioMediaType> answer, IAudioMediaType* asked,
                               const StreamFormat& stream, std::string& agreed) {
     if (FAILED(hr))
-        throw HostError(std::string("the effect refuses the ") + side + " format " + DescribeFormat(ReadFormat(asked)) +
+        throw ToolError(std::string("the effect refuses the ") + side + " format " + DescribeFormat(ReadFormat(asked)) +
                         ": " + HresultText(hr));
-    if (!answer) throw HostError(std::string("the effect answered the ") + side + " format query without a format");
+    if (!answer) throw ToolError(std::string("the effect answered the ") + side + " format query without a format");
     UNCOMPRESSEDAUDIOFORMAT format = ReadFormat(answer.get());
     agreed = DescribeFormat(format) + (hr == S_OK ? " (S_OK)" : " (S_FALSE: suggested)");
     if (format.dwSamplesPerFrame != stream.channels || format.fFramesPerSecond != float(stream.rate))
-        throw HostError(std::string("the effect suggests ") + DescribeFormat(format) + " for " + side + " instead of " +
+        throw ToolError(std::string("the effect suggests ") + DescribeFormat(format) + " for " + side + " instead of " +
                         DescribeFormat(ReadFormat(asked)) + ": the host does not resample or remix");
     if (!IsFloatStream(format, stream.channels, stream.rate))
-        throw HostError(std::string("the effect suggests ") + DescribeFormat(format) + " for " + side +
+        throw ToolError(std::string("the effect suggests ") + DescribeFormat(format) + " for " + side +
                         ": the host converts only to 32-bit float");
     return answer;
 }

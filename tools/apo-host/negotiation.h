@@ -16,6 +16,6 @@ struct NegotiatedFormats {
     std::string agreedOutput;
 };
 
-// HostError when the effect refuses, or suggests what the host cannot convert to: another rate
+// ToolError when the effect refuses, or suggests what the host cannot convert to: another rate
 // or channel count (the host does not resample), or samples other than 32-bit float.
 NegotiatedFormats NegotiateFormats(IAudioProcessingObject* effect, const StreamFormat& stream);

@@ -6,6 +6,8 @@
 // audio, then waits until that pass has published before it hands over more.
 #pragma once
 
+#include <memory>
+
 #include "tools/apo-host/host_endpoint.h"
 #include "tools/apo-host/record_log.h"
 
@@ -25,16 +27,13 @@ public:
     // where nothing tells, it is taken to have come).
     bool AwaitThread();
     // Offline, after the buffer that completes an analysis period: that pass, run and published.
-    // HostError when it does not finish.
+    // ToolError when it does not finish.
     void RunPass();
     // After every buffer, and once after the unlock with `atUnlock`: the records the store did
     // not tell of.
     void Look(bool atUnlock);
 
 private:
-    Pace pace_;
-    // Read only where the host reads the records back from the store (Windows).
-    [[maybe_unused]] HostEndpoint& endpoint_;
-    [[maybe_unused]] RecordLog& log_;
-    std::vector<BYTE> seen_;  // what the store held when last read
+    struct State;  // the platform's own
+    std::unique_ptr<State> state_;
 };

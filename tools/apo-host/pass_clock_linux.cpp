@@ -1,7 +1,7 @@
 #include "tools/apo-host/pass_clock.h"
 
 #include "platform/controls.h"
-#include "tools/apo-host/host_error.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -12,20 +12,25 @@ constexpr DWORD kPassMs = 10000;
 
 }  // namespace
 
+// The endpoint's store tells the log of every record itself: the clock needs only the pace.
+struct PassClock::State {
+    Pace pace;
+};
+
 // The layer's clock follows audio time for an offline run, and goes back to real time after.
-PassClock::PassClock(Pace pace, HostEndpoint& endpoint, RecordLog& log) : pace_(pace), endpoint_(endpoint), log_(log) {
-    if (pace_ == Pace::Offline) layer::UseManualClock();
+PassClock::PassClock(Pace pace, HostEndpoint&, RecordLog&) : state_(std::make_unique<State>(State{pace})) {
+    if (pace == Pace::Offline) layer::UseManualClock();
 }
 
 PassClock::~PassClock() {
-    if (pace_ == Pace::Offline) layer::UseRealClock();
+    if (state_->pace == Pace::Offline) layer::UseRealClock();
 }
 
 bool PassClock::AwaitThread() { return layer::AwaitTimedWaiters(1, kThreadStartMs); }
 
 void PassClock::RunPass() {
     layer::AdvanceClock(kAnalysisPeriodMs);
-    if (!layer::AwaitTimedWaiters(1, kPassMs)) throw HostError("the analysis thread did not finish its pass");
+    if (!layer::AwaitTimedWaiters(1, kPassMs)) throw ToolError("the analysis thread did not finish its pass");
 }
 
 // The store's observer has logged every record already.

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/module_ids.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void Write(IPropertyStore* store, const BYTE* data, size_t size) {
     value.blob.cbSize = ULONG(size);
     value.blob.pBlobData = const_cast<BYTE*>(data);
     HRESULT hr = store->SetValue(PKEY_SpectrumData, value);
-    if (FAILED(hr)) throw HostError("the endpoint store refused the host's value: " + HresultText(hr));
+    if (FAILED(hr)) throw ToolError("the endpoint store refused the host's value: " + HresultText(hr));
 }
 
 bool IsAwaitingPass(const std::vector<BYTE>& bytes) {
@@ -68,25 +68,33 @@ void Log(RecordLog& log, std::vector<BYTE>& record, bool atUnlock) {
     value.vt = VT_BLOB;
     value.blob.cbSize = ULONG(record.size());
     value.blob.pBlobData = record.data();
-    log.Record(value, atUnlock, atUnlock ? 0 : OtherThreadsCpuSeconds());
+    log.Record(PKEY_SpectrumData, value, atUnlock, atUnlock ? 0 : OtherThreadsCpuSeconds());
 }
 
 }  // namespace
 
-PassClock::PassClock(Pace pace, HostEndpoint& endpoint, RecordLog& log) : pace_(pace), endpoint_(endpoint), log_(log) {
-    IPropertyStore* store = endpoint_.SpectrumStore();
+struct PassClock::State {
+    Pace pace;
+    IPropertyStore* store;  // the endpoint's, which outlives the clock; null: nothing is published
+    RecordLog& log;
+    std::vector<BYTE> seen{};  // what the store held when last read
+};
+
+PassClock::PassClock(Pace pace, HostEndpoint& endpoint, RecordLog& log)
+    : state_(std::make_unique<State>(State{pace, endpoint.SpectrumStore(), log})) {
+    IPropertyStore* store = state_->store;
     if (!store) return;
-    seen_ = Read(store);
-    if (pace_ == Pace::Offline) Write(store, kAwaitingPass, sizeof(kAwaitingPass));
+    state_->seen = Read(store);
+    if (pace == Pace::Offline) Write(store, kAwaitingPass, sizeof(kAwaitingPass));
 }
 
 // A run that ended before the unlock gives back what the store held before it.
 PassClock::~PassClock() {
-    IPropertyStore* store = endpoint_.SpectrumStore();
+    IPropertyStore* store = state_->store;
     if (!store || !IsAwaitingPass(Read(store))) return;
     try {
-        Write(store, seen_.data(), seen_.size());
-    } catch (const HostError&) {
+        Write(store, state_->seen.data(), state_->seen.size());
+    } catch (const ToolError&) {
     }
 }
 
@@ -96,25 +104,25 @@ bool PassClock::AwaitThread() { return true; }
 
 // Without a store the effect publishes nothing, and there is no pass to wait for.
 void PassClock::RunPass() {
-    IPropertyStore* store = endpoint_.SpectrumStore();
+    IPropertyStore* store = state_->store;
     if (!store) return;
     const ULONGLONG start = GetTickCount64();
     std::vector<BYTE> bytes = Read(store);
     while (!IsRecord(bytes)) {
-        if (GetTickCount64() - start > kPassMs) throw HostError("the analysis thread did not publish its pass");
+        if (GetTickCount64() - start > kPassMs) throw ToolError("the analysis thread did not publish its pass");
         Sleep(1);
         bytes = Read(store);
     }
-    Log(log_, bytes, false);
+    Log(state_->log, bytes, false);
     Write(store, kAwaitingPass, sizeof(kAwaitingPass));
 }
 
 void PassClock::Look(bool atUnlock) {
-    IPropertyStore* store = endpoint_.SpectrumStore();
-    if (!store || (pace_ == Pace::Offline && !atUnlock)) return;
+    IPropertyStore* store = state_->store;
+    if (!store || (state_->pace == Pace::Offline && !atUnlock)) return;
     std::vector<BYTE> bytes = Read(store);
     // The unlock's zero record is in the store now, whatever was there before it.
-    if (!IsRecord(bytes) || (!atUnlock && bytes == seen_)) return;
-    seen_ = bytes;
-    Log(log_, bytes, atUnlock);
+    if (!IsRecord(bytes) || (!atUnlock && bytes == state_->seen)) return;
+    state_->seen = bytes;
+    Log(state_->log, bytes, atUnlock);
 }

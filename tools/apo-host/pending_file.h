@@ -12,7 +12,7 @@
 
 class PendingFile {
 public:
-    // HostError when the target cannot take the file: its folder cannot be written, a pipe has
+    // ToolError when the target cannot take the file: its folder cannot be written, a pipe has
     // no reader, or it is a folder, a socket, a block device or a file with other hard links
     // (replacing it would break them, writing it in place could leave it half-written).
     explicit PendingFile(std::string target);
@@ -30,7 +30,7 @@ public:
     void Commit();
 
 private:
-    struct Open;  // the platform's side
+    struct State;  // the platform's own
     std::string target_;
-    std::unique_ptr<Open> open_;
+    std::unique_ptr<State> state_;
 };

@@ -9,14 +9,10 @@
 #include <utility>
 
 #include "platform/file_replacement.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
-
-HostError CannotWrite(const std::string& target, const std::string& why) {
-    return HostError("cannot write " + PathText(target) + ": " + why);
-}
 
 const char* Refused(mode_t mode) {
     if (S_ISDIR(mode)) return "it is a folder";
@@ -34,19 +30,19 @@ int OpenInPlace(const std::string& target, bool pipe) {
 
 }  // namespace
 
-struct PendingFile::Open {
+struct PendingFile::State {
     layer::FileReplacement replacement;
     int inPlace = -1;
 
     int Descriptor() const { return inPlace >= 0 ? inPlace : replacement.Descriptor(); }
 };
 
-PendingFile::PendingFile(std::string target) : target_(std::move(target)), open_(std::make_unique<Open>()) {
+PendingFile::PendingFile(std::string target) : target_(std::move(target)), state_(std::make_unique<State>()) {
     struct stat info;
     if (stat(target_.c_str(), &info) == 0) {
         if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
-            open_->inPlace = OpenInPlace(target_, S_ISFIFO(info.st_mode));
-            if (open_->inPlace < 0)
+            state_->inPlace = OpenInPlace(target_, S_ISFIFO(info.st_mode));
+            if (state_->inPlace < 0)
                 throw CannotWrite(target_, errno == ENXIO ? "the pipe has no reader" : std::strerror(errno));
             return;
         }
@@ -56,26 +52,26 @@ PendingFile::PendingFile(std::string target) : target_(std::move(target)), open_
                                            " hard links, which replacing it would break; remove it first");
     }
     // 0666 less the umask: the mode any new file gets.
-    if (int error = open_->replacement.Open(target_, 0666)) throw CannotWrite(target_, std::strerror(error));
+    if (int error = state_->replacement.Open(target_, 0666)) throw CannotWrite(target_, std::strerror(error));
 }
 
-intptr_t PendingFile::NativeFile() const { return open_->Descriptor(); }
+intptr_t PendingFile::NativeFile() const { return state_->Descriptor(); }
 
 PendingFile::~PendingFile() {
-    if (open_->inPlace >= 0) close(open_->inPlace);
+    if (state_->inPlace >= 0) close(state_->inPlace);
 }
 
 void PendingFile::Write(const void* data, size_t size) {
-    int error = layer::WriteWhole(open_->Descriptor(), data, size);
+    int error = layer::WriteWhole(state_->Descriptor(), data, size);
     // Only the host's interrupt handlers break into a write: a pipe whose reader stopped reading.
-    if (error == EINTR) throw HostError("interrupted");
+    if (error == EINTR) throw ToolError("interrupted");
     if (error) throw CannotWrite(target_, std::strerror(error));
 }
 
 void PendingFile::Commit() {
-    if (open_->inPlace < 0) {
-        if (int error = open_->replacement.Commit()) throw CannotWrite(target_, std::strerror(error));
+    if (state_->inPlace < 0) {
+        if (int error = state_->replacement.Commit()) throw CannotWrite(target_, std::strerror(error));
         return;
     }
-    if (close(std::exchange(open_->inPlace, -1)) != 0) throw CannotWrite(target_, std::strerror(errno));
+    if (close(std::exchange(state_->inPlace, -1)) != 0) throw CannotWrite(target_, std::strerror(errno));
 }

@@ -5,15 +5,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "tools/apo-host/host_error.h"
 #include "tools/apo-host/windows_file.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
-
-HostError CannotWrite(const std::string& target, const std::string& why) {
-    return HostError("cannot write " + PathText(target) + ": " + why);
-}
 
 // Why an existing target is not replaced; nothing when it may be. A link or junction would be
 // replaced itself, not the file it names, so it is refused rather than followed.
@@ -36,26 +32,26 @@ const char* Refused(const std::wstring& target, DWORD attributes, std::string& l
 
 }  // namespace
 
-struct PendingFile::Open {
+struct PendingFile::State {
     std::wstring target;
     std::wstring temp;  // empty once committed
     HANDLE file = INVALID_HANDLE_VALUE;
 };
 
-PendingFile::PendingFile(std::string target) : target_(std::move(target)), open_(std::make_unique<Open>()) {
-    open_->target = WideName(target_, "write");
-    DWORD attributes = GetFileAttributesW(open_->target.c_str());
+PendingFile::PendingFile(std::string target) : target_(std::move(target)), state_(std::make_unique<State>()) {
+    state_->target = WideName(target_, "write");
+    DWORD attributes = GetFileAttributesW(state_->target.c_str());
     std::string links;
     if (attributes != INVALID_FILE_ATTRIBUTES)
-        if (const char* refused = Refused(open_->target, attributes, links)) throw CannotWrite(target_, refused);
+        if (const char* refused = Refused(state_->target, attributes, links)) throw CannotWrite(target_, refused);
     // Beside the target, so that the move at the end is a rename within one volume.
     for (unsigned attempt = 0;; ++attempt) {
-        std::wstring temp = open_->target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+        std::wstring temp = state_->target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
                             std::to_wstring(attempt) + L".partial";
-        open_->file = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (open_->file != INVALID_HANDLE_VALUE) {
-            open_->temp = std::move(temp);
+        state_->file = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (state_->file != INVALID_HANDLE_VALUE) {
+            state_->temp = std::move(temp);
             return;
         }
         DWORD error = GetLastError();
@@ -64,18 +60,18 @@ PendingFile::PendingFile(std::string target) : target_(std::move(target)), open_
 }
 
 PendingFile::~PendingFile() {
-    if (open_->file != INVALID_HANDLE_VALUE) CloseHandle(open_->file);
-    if (!open_->temp.empty()) DeleteFileW(open_->temp.c_str());
+    if (state_->file != INVALID_HANDLE_VALUE) CloseHandle(state_->file);
+    if (!state_->temp.empty()) DeleteFileW(state_->temp.c_str());
 }
 
-intptr_t PendingFile::NativeFile() const { return reinterpret_cast<intptr_t>(open_->file); }
+intptr_t PendingFile::NativeFile() const { return reinterpret_cast<intptr_t>(state_->file); }
 
 void PendingFile::Write(const void* data, size_t size) {
     const char* next = static_cast<const char*>(data);
     while (size > 0) {
         DWORD put = 0;
         DWORD part = DWORD(std::min<size_t>(size, 1u << 30));
-        if (!WriteFile(open_->file, next, part, &put, nullptr))
+        if (!WriteFile(state_->file, next, part, &put, nullptr))
             throw CannotWrite(target_, SystemErrorText(GetLastError()));
         next += put;
         size -= put;
@@ -84,12 +80,12 @@ void PendingFile::Write(const void* data, size_t size) {
 
 void PendingFile::Commit() {
     // On the disk before the name moves, so that a crash leaves the old file or the whole new one.
-    bool flushed = FlushFileBuffers(open_->file);
+    bool flushed = FlushFileBuffers(state_->file);
     DWORD error = flushed ? ERROR_SUCCESS : GetLastError();
-    CloseHandle(std::exchange(open_->file, INVALID_HANDLE_VALUE));
+    CloseHandle(std::exchange(state_->file, INVALID_HANDLE_VALUE));
     if (flushed &&
-        !MoveFileExW(open_->temp.c_str(), open_->target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        !MoveFileExW(state_->temp.c_str(), state_->target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         error = GetLastError();
     if (error != ERROR_SUCCESS) throw CannotWrite(target_, SystemErrorText(error));
-    open_->temp.clear();
+    state_->temp.clear();
 }

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/apo-host/picture_format.h"
 #include "tools/apo-host/spectrogram.h"
-#include "tools/apo-host/spectrogram_picture.h"
 
 // Whether this platform's canvas writes the format.
 bool CanvasWrites(PictureFormat format);
 
-// HostError when the platform cannot make or draw the surface.
+// ToolError when the platform cannot make or draw the surface.
 class PictureCanvas {
 public:
     PictureCanvas(int width, int height, PictureFormat format);
@@ -32,6 +32,6 @@ public:
     std::vector<uint8_t> Bytes();
 
 private:
-    struct Surface;
-    std::unique_ptr<Surface> surface_;
+    struct State;  // the platform's surface
+    std::unique_ptr<State> state_;
 };

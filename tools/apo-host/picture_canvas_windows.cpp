@@ -6,26 +6,20 @@
 
 #include <cmath>
 
-#include "platform/text.h"
-#include "tools/apo-host/host_error.h"
+#include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
 
 namespace {
 
 constexpr const wchar_t* kFontFace = L"Tahoma";  // a TrueType face of Windows and of Wine's own fonts
 
-[[noreturn]] void Fail(const char* what) { throw HostError(std::string("cannot draw the picture: ") + what); }
+[[noreturn]] void Fail(const char* what) { throw ToolError(std::string("cannot draw the picture: ") + what); }
 
 COLORREF Colour(Rgb c) { return RGB(c.r, c.g, c.b); }
 
 int Pixel(double at) { return int(std::lround(at)); }
 
-std::u16string Wide(const std::string& text) {
-    std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(text);
-    if (!wide) Fail("its text is not UTF-8");
-    return *wide;
-}
-
-LPCWSTR Chars(const std::u16string& text) { return reinterpret_cast<LPCWSTR>(text.c_str()); }
+WideString Wide(const std::string& text) { return WideText(text, "cannot draw the picture: its text is not UTF-8"); }
 
 void Append(void* context, void* data, int size) {
     auto* bytes = static_cast<std::vector<uint8_t>*>(context);
@@ -39,7 +33,7 @@ bool CanvasWrites(PictureFormat format) { return format == PictureFormat::Png; }
 
 // A 32-bit top-down DIB section selected into a memory DC; the objects it selected are put back
 // before they are deleted.
-struct PictureCanvas::Surface {
+struct PictureCanvas::State {
     int width = 0;
     int height = 0;
     HDC dc = nullptr;
@@ -49,7 +43,7 @@ struct PictureCanvas::Surface {
     HGDIOBJ firstFont = nullptr;
     const uint32_t* pixels = nullptr;  // 0x00RRGGBB, row by row from the top
 
-    ~Surface() {
+    ~State() {
         if (font) {
             SelectObject(dc, firstFont);
             DeleteObject(font);
@@ -62,8 +56,8 @@ struct PictureCanvas::Surface {
     }
 };
 
-PictureCanvas::PictureCanvas(int width, int height, PictureFormat) : surface_(new Surface{width, height}) {
-    Surface& s = *surface_;
+PictureCanvas::PictureCanvas(int width, int height, PictureFormat) : state_(new State{width, height}) {
+    State& s = *state_;
     s.dc = CreateCompatibleDC(nullptr);
     if (!s.dc) Fail("no memory device context");
     BITMAPINFO info{};
@@ -85,14 +79,14 @@ PictureCanvas::PictureCanvas(int width, int height, PictureFormat) : surface_(ne
 PictureCanvas::~PictureCanvas() = default;
 
 void PictureCanvas::Fill(double x, double y, double width, double height, Rgb colour) {
-    HDC dc = surface_->dc;
+    HDC dc = state_->dc;
     RECT rect{Pixel(x), Pixel(y), Pixel(x + width), Pixel(y + height)};
     SetDCBrushColor(dc, Colour(colour));
     if (!FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)))) Fail("a rectangle failed");
 }
 
 void PictureCanvas::UseFont(double size) {
-    Surface& s = *surface_;
+    State& s = *state_;
     HFONT font = CreateFontW(-Pixel(size), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
                              CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, kFontFace);
     if (!font) Fail("no font");
@@ -105,20 +99,20 @@ void PictureCanvas::UseFont(double size) {
 }
 
 double PictureCanvas::TextWidth(const std::string& text) {
-    std::u16string wide = Wide(text);
+    WideString wide = Wide(text);
     SIZE size{};
-    if (!GetTextExtentPoint32W(surface_->dc, Chars(wide), int(wide.size()), &size)) Fail("text cannot be measured");
+    if (!GetTextExtentPoint32W(state_->dc, wide.c_str(), int(wide.size()), &size)) Fail("text cannot be measured");
     return size.cx;
 }
 
 void PictureCanvas::ShowText(double left, double baseline, const std::string& text, Rgb colour) {
-    std::u16string wide = Wide(text);
-    SetTextColor(surface_->dc, Colour(colour));
-    if (!TextOutW(surface_->dc, Pixel(left), Pixel(baseline), Chars(wide), int(wide.size()))) Fail("text failed");
+    WideString wide = Wide(text);
+    SetTextColor(state_->dc, Colour(colour));
+    if (!TextOutW(state_->dc, Pixel(left), Pixel(baseline), wide.c_str(), int(wide.size()))) Fail("text failed");
 }
 
 std::vector<uint8_t> PictureCanvas::Bytes() {
-    const Surface& s = *surface_;
+    const State& s = *state_;
     GdiFlush();  // GDI may still hold drawing back from the DIB's memory
     std::vector<uint8_t> rgb;
     rgb.reserve(size_t(s.width) * size_t(s.height) * 3);
@@ -129,6 +123,6 @@ std::vector<uint8_t> PictureCanvas::Bytes() {
     std::vector<uint8_t> bytes;
     if (!stbi_write_png_to_func(Append, &bytes, s.width, s.height, 3, rgb.data(), s.width * 3))
         Fail("PNG cannot be written");
-    surface_.reset();
+    state_.reset();
     return bytes;
 }

@@ -1,32 +1,12 @@
 #include "tools/apo-host/record_log.h"
 
-#include <time.h>
-
 #include <cstring>
 #include <utility>
 
 #include "platform/module_ids.h"
 
-namespace {
-
-double ThisThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-}  // namespace
-
-std::function<void(const PROPERTYKEY&, const PROPVARIANT&)> RecordLog::Observer() {
-    return [this](const PROPERTYKEY& key, const PROPVARIANT& value) {
-        if (!(key.fmtid == PKEY_SpectrumData.fmtid && key.pid == PKEY_SpectrumData.pid)) return;
-        bool atUnlock = std::this_thread::get_id() == hostThread_;
-        // The analysis thread's whole CPU time so far: its waits cost nothing, so this is its passes.
-        Record(value, atUnlock, atUnlock ? 0 : ThisThreadCpuSeconds());
-    };
-}
-
-void RecordLog::Record(const PROPVARIANT& value, bool atUnlock, double analysisCpuSeconds) {
+void RecordLog::Record(const PROPERTYKEY& key, const PROPVARIANT& value, bool atUnlock, double analysisCpuSeconds) {
+    if (!(key.fmtid == PKEY_SpectrumData.fmtid && key.pid == PKEY_SpectrumData.pid)) return;
     if (value.vt != VT_BLOB || value.blob.cbSize != sizeof(SpectrumRecord) || !value.blob.pBlobData) return;
     PublishedRecord published{};
     std::memcpy(&published.record, value.blob.pBlobData, sizeof(SpectrumRecord));

@@ -4,15 +4,12 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "analysis/spectrum_record.h"
 #include "platform/com.h"
-#include "platform/controls.h"
 
 struct PublishedRecord {
     SpectrumRecord record;
@@ -22,15 +19,10 @@ struct PublishedRecord {
 
 class RecordLog {
 public:
-    // The host's own thread is the one that constructs the log.
-    RecordLog() : hostThread_(std::this_thread::get_id()) {}
-
-    // Watches a store that tells each value set on it; the observer must be removed before the
-    // log goes. A value set on the host's own thread is the unlock's.
-    std::function<void(const PROPERTYKEY&, const PROPVARIANT&)> Observer();
-    // A value read back from the store by the host itself, with whether it came at the unlock and
-    // the analysis thread's CPU time so far.
-    void Record(const PROPVARIANT& value, bool atUnlock, double analysisCpuSeconds);
+    // A value set on the store, from any thread: a record when it is PKEY_SpectrumData's blob of a
+    // record's size. With whether it came at the unlock and, when not, the analysis thread's CPU
+    // time so far.
+    void Record(const PROPERTYKEY& key, const PROPVARIANT& value, bool atUnlock, double analysisCpuSeconds);
     void SetPosition(uint64_t frame) { position_.store(frame, std::memory_order_relaxed); }
 
     // The records published since the last call, in order; the log keeps none of them, so what
@@ -43,7 +35,6 @@ public:
     double AnalysisCpuSeconds() const;
 
 private:
-    const std::thread::id hostThread_;
     std::atomic<uint64_t> position_{0};
     mutable std::mutex mutex_;
     std::vector<PublishedRecord> untaken_;

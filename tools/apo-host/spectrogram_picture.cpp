@@ -6,8 +6,8 @@
 #include "analysis/level_bins.h"
 #include "analysis/level_scale.h"
 #include "platform/text.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/apo-host/picture_canvas.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ PictureFormat PictureFormatFor(const std::string& path) {
 }
 
 void CheckPictureFormat(PictureFormat format) {
-    if (!CanvasWrites(format)) throw HostError("an SVG picture is drawn only by the Linux build: name a .png");
+    if (!CanvasWrites(format)) throw ToolError("an SVG picture is drawn only by the Linux build: name a .png");
 }
 
 std::vector<uint8_t> DrawSpectrogram(const SpectrogramColumns& spectra, const PictureHeading& heading,

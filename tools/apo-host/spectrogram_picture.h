@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/apo-host/picture_format.h"
 #include "tools/apo-host/spectrogram.h"
-
-enum class PictureFormat { Png, Svg };
 
 // SVG for a name ending in ".svg" in any case, PNG for any other.
 PictureFormat PictureFormatFor(const std::string& path);
@@ -19,9 +18,9 @@ struct PictureHeading {
     UINT32 channels;
 };
 
-// HostError for a format this build does not draw (SVG on Windows), before any work.
+// ToolError for a format this build does not draw (SVG on Windows), before any work.
 void CheckPictureFormat(PictureFormat format);
 
-// HostError when the format is not drawn here or the drawing fails.
+// ToolError when the format is not drawn here or the drawing fails.
 std::vector<uint8_t> DrawSpectrogram(const SpectrogramColumns& spectra, const PictureHeading& heading,
                                      PictureFormat format);

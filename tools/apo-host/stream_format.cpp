@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/apo-host/host_error.h"
+#include "tools/common/tool_error.h"
 
 StreamFormat FloatFormat(UINT32 channels, UINT32 rate) { return StreamFormat{channels, rate, 32, true}; }
 
@@ -11,7 +11,7 @@ WAVEFORMATEXTENSIBLE ToWaveFormat(const StreamFormat& format) {
     uint64_t blockAlign = uint64_t(format.bitsPerSample / 8) * format.channels;
     uint64_t bytesPerSecond = blockAlign * format.rate;
     if (format.channels == 0 || format.channels > 0xFFFF || blockAlign > 0xFFFF || bytesPerSecond > 0xFFFFFFFFu)
-        throw HostError("a stream of " + std::to_string(format.channels) + " channels at " +
+        throw ToolError("a stream of " + std::to_string(format.channels) + " channels at " +
                         std::to_string(format.rate) + " Hz does not fit a wave format");
     WAVEFORMATEXTENSIBLE wave{};
     wave.Format.nChannels = WORD(format.channels);

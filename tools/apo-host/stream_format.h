@@ -16,7 +16,7 @@ struct StreamFormat {
 StreamFormat FloatFormat(UINT32 channels, UINT32 rate);
 
 // Plain WAVEFORMATEX for one or two channels of 8 or 16-bit PCM or of float, as the platform
-// writes them; WAVEFORMATEXTENSIBLE otherwise. HostError when a field cannot hold the value.
+// writes them; WAVEFORMATEXTENSIBLE otherwise. ToolError when a field cannot hold the value.
 WAVEFORMATEXTENSIBLE ToWaveFormat(const StreamFormat& format);
 
 // "48000 Hz, 2 ch, 32-bit float"

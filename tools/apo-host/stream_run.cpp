@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "tools/apo-host/host_error.h"
 #include "tools/apo-host/pass_schedule.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ template <typename T>
 ComRef<T> Query(IUnknown* object, REFIID iid, const char* name) {
     ComRef<T> result;
     HRESULT hr = object->QueryInterface(iid, reinterpret_cast<void**>(result.Out()));
-    if (FAILED(hr)) throw HostError(std::string("the effect lacks ") + name + ": " + HresultText(hr));
+    if (FAILED(hr)) throw ToolError(std::string("the effect lacks ") + name + ": " + HresultText(hr));
     return result;
 }
 
@@ -29,14 +29,14 @@ public:
                  APO_CONNECTION_DESCRIPTOR* out)
         : config_(config) {
         HRESULT hr = config_->LockForProcess(1, &in, 1, &out);
-        if (FAILED(hr)) throw HostError("the effect refuses to lock the stream: " + HresultText(hr));
+        if (FAILED(hr)) throw ToolError("the effect refuses to lock the stream: " + HresultText(hr));
     }
     ~LockedStream() {
         if (config_) config_->UnlockForProcess();
     }
     void Unlock() {
         HRESULT hr = std::exchange(config_, nullptr)->UnlockForProcess();
-        if (FAILED(hr)) throw HostError("the effect refuses to unlock the stream: " + HresultText(hr));
+        if (FAILED(hr)) throw ToolError("the effect refuses to unlock the stream: " + HresultText(hr));
     }
 
 private:

@@ -25,7 +25,7 @@ struct StreamStats {
 double LoadPercent(const StreamStats& stats, double analysisCpuSeconds, UINT32 rate);
 
 // The pass clock is made before the effect is locked. `sink` may be null; `onBuffer` sees the stats after every buffer.
-// HostError on failure.
+// ToolError on failure.
 StreamStats RunStream(IAudioProcessingObject* effect, const NegotiatedFormats& formats, AudioSource& source,
                       AudioSink* sink, UINT32 bufferFrames, Pace pace, PassClock& clock, RecordLog& log,
                       const std::function<void(const StreamStats&)>& onBuffer);

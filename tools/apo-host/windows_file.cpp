@@ -3,14 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/text.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
 
 std::wstring WideName(const std::string& path, const char* verb) {
-    std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(path);
-    if (!wide) throw HostError(std::string("cannot ") + verb + " " + PathText(path) + ": the name is not UTF-8");
-    return std::wstring(wide->begin(), wide->end());
+    return WideText(path, std::string("cannot ") + verb + " " + PathText(path) + ": the name is not UTF-8");
 }
 
 std::string SystemErrorText(DWORD code) {
@@ -18,12 +16,11 @@ std::string SystemErrorText(DWORD code) {
     DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
         reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::u16string wide(reinterpret_cast<const char16_t*>(text), length);
+    std::wstring wide(text ? text : L"", length);
     LocalFree(text);
-    while (!wide.empty() && (wide.back() == u'\n' || wide.back() == u'\r' || wide.back() == u'.')) wide.pop_back();
-    std::optional<std::string> message = platform_text::Utf16ToUtf8(wide);
-    if (!message || message->empty()) return "system error " + std::to_string(code);
-    return *message;
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.')) wide.pop_back();
+    if (wide.empty()) return "system error " + std::to_string(code);
+    return NarrowText(wide);
 }
 
 namespace {

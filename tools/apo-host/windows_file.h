@@ -11,7 +11,7 @@
 // mmio's offsets are 32-bit signed: the largest RIFF file it reads or writes.
 constexpr uint64_t kLargestMmioFile = 0x7FFFFFFF;
 
-// The name in UTF-16; HostError "cannot VERB NAME: the name is not UTF-8".
+// The name in UTF-16; ToolError "cannot VERB NAME: the name is not UTF-8".
 std::wstring WideName(const std::string& path, const char* verb);
 // The system's message for a Win32 error code, in UTF-8.
 std::string SystemErrorText(DWORD code);

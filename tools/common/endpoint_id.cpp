@@ -1,9 +1,8 @@
 #include "tools/common/endpoint_id.h"
 
 #include <cctype>
-#include <stdexcept>
 
-#include "platform/text.h"
+#include "platform/module_ids.h"
 
 std::optional<std::string> NormalizeEndpointGuid(const std::string& text) {
     std::string body = text;
@@ -17,10 +16,4 @@ std::optional<std::string> NormalizeEndpointGuid(const std::string& text) {
     return "{" + body + "}";
 }
 
-std::u16string EndpointDeviceId(const std::string& guid) { return Utf16Text("{0.0.1.00000000}." + guid); }
-
-std::u16string Utf16Text(const std::string& text) {
-    std::optional<std::u16string> wide = platform_text::Utf8ToUtf16(text);
-    if (!wide) throw std::invalid_argument("not UTF-8 text: " + text);
-    return *wide;
-}
+WideString EndpointDeviceId(const std::string& guid) { return kCaptureDeviceIdPrefix + WideText(guid); }

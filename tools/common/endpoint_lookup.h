@@ -1,32 +1,21 @@
-// Endpoints of the platform's own device enumerator, as the tools name and list them (Windows).
+// The platform's own devices behind the endpoints the tools name (Windows).
 #pragma once
 
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "platform/com_ref.h"
 #include "platform/mmdevice.h"
 
-// A failure of the enumerator, or an endpoint that names no device.
-struct EndpointError : std::runtime_error {
-    explicit EndpointError(const std::string& message) : std::runtime_error(message) {}
-};
-
-// The enumerator; COM must be initialized on the thread.
+// The enumerator; COM must be initialized on the thread. ToolError when the enumerator fails, or
+// when an endpoint names no device.
 ComRef<IMMDeviceEnumerator> DeviceEnumerator();
 
-// "ID  flow  state  name", a line per endpoint in every state, render then capture.
-std::vector<std::string> ListEndpoints(IMMDeviceEnumerator* enumerator);
-
-// The text a user gives for an endpoint: a GUID (braces optional, any case) or a whole device
-// ID; "" is the default capture endpoint. The text kept, or nothing when it can be neither.
-std::optional<std::string> ParseEndpointText(const std::string& text);
-// The device for text that ParseEndpointText kept: an ID by GetDevice, a GUID as the endpoint
+// The device for text that ParseEndpoint kept: an ID by GetDevice, a GUID as the endpoint
 // whose PKEY_AudioEndpoint_GUID it is.
 ComRef<IMMDevice> FindEndpoint(IMMDeviceEnumerator* enumerator, const std::string& endpoint);
 
 // The device's ID, and its PKEY_AudioEndpoint_GUID read from `store` ("" when absent), as UTF-8.
 std::string DeviceIdText(IMMDevice* device);
 std::string EndpointGuidText(IPropertyStore* store);
+// PKEY_Device_FriendlyName of the device's store, "(no property store)" when it opens none.
+std::string FriendlyName(IMMDevice* device);

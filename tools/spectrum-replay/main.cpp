@@ -2,16 +2,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
+#include "tools/spectrum-replay/binary_streams.h"
 #include "tools/spectrum-replay/replay.h"
 
 int main(int argc, char** argv) {
@@ -25,24 +23,18 @@ int main(int argc, char** argv) {
     bool text = false;
     app.add_option("file", inputPath, "File of analysis blocks; standard input when omitted");
     app.add_flag("--text", text, "Print each record as one line of 118 integers instead");
-    CLI11_PARSE(app, argc, argv);
+    return ToolMain("spectrum-replay", [&] {
+        CLI11_PARSE(app, argc, argv);
 
-#ifdef _WIN32
-    // Records are bytes, and text lines end in a bare newline, as on every other build.
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+        UseBinaryStandardStreams();
 
-    FILE* in = stdin;
-    if (!inputPath.empty()) {
-        in = std::fopen(inputPath.c_str(), "rb");
-        if (!in) {
-            std::fprintf(stderr, "spectrum-replay: cannot open %s: %s\n", PathText(inputPath).c_str(),
-                         std::strerror(errno));
-            return 1;
+        FILE* in = stdin;
+        if (!inputPath.empty()) {
+            in = std::fopen(inputPath.c_str(), "rb");
+            if (!in) throw ToolError("cannot open " + PathText(inputPath) + ": " + std::strerror(errno));
         }
-    }
-    const int code = ReplayBlocks(in, stdout, stderr, text ? RecordFormat::Text : RecordFormat::Binary);
-    if (in != stdin) std::fclose(in);
-    return code;
+        std::unique_ptr<FILE, decltype(&std::fclose)> closing(in != stdin ? in : nullptr, std::fclose);
+        ReplayBlocks(in, stdout, text ? RecordFormat::Text : RecordFormat::Binary);
+        return kExitSuccess;
+    });
 }

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "effect/block_analysis.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ bool WriteRecord(const SpectrumRecord& record, FILE* out, RecordFormat format) {
 
 }  // namespace
 
-int ReplayBlocks(FILE* in, FILE* out, FILE* err, RecordFormat format) {
+void ReplayBlocks(FILE* in, FILE* out, RecordFormat format) {
     // The smoothing starts at zero and carries from block to block, as over one locked stream.
     AnalyserState state;
     BuildHannWindow(state.fHannWindow);
@@ -62,26 +64,14 @@ int ReplayBlocks(FILE* in, FILE* out, FILE* err, RecordFormat format) {
     SpectrumRecord record;
     for (;;) {
         const size_t got = std::fread(bytes, 1, sizeof bytes, in);
-        if (std::ferror(in)) {
-            std::fprintf(err, "spectrum-replay: cannot read the input: %s\n", std::strerror(errno));
-            return 1;
-        }
+        if (std::ferror(in)) throw CannotRead("the input", std::strerror(errno));
         if (got == 0) break;
-        if (got < sizeof bytes) {
-            std::fprintf(err, "spectrum-replay: the last block is cut short: %lu of %lu bytes\n",
-                         static_cast<unsigned long>(got), static_cast<unsigned long>(sizeof bytes));
-            return 1;
-        }
+        if (got < sizeof bytes)
+            throw ToolError("the last block is cut short: " + std::to_string(got) + " of " +
+                            std::to_string(sizeof bytes) + " bytes");
         DecodeBlock(bytes, block);
         ComputeSpectrumRecord(state, block, record);
-        if (!WriteRecord(record, out, format)) {
-            std::fprintf(err, "spectrum-replay: cannot write the output\n");
-            return 1;
-        }
+        if (!WriteRecord(record, out, format)) throw ToolError("cannot write the output");
     }
-    if (std::fflush(out) != 0) {
-        std::fprintf(err, "spectrum-replay: cannot write the output\n");
-        return 1;
-    }
-    return 0;
+    if (std::fflush(out) != 0) throw ToolError("cannot write the output");
 }

@@ -5,19 +5,19 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/common/com_apartment.h"
+#include "tools/common/endpoint.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/interrupts.h"
 #include "tools/common/number_option.h"
-#include "tools/common/path_text.h"
 #include "tools/common/record_text.h"
 #include "tools/common/spectrum_bars.h"
 #include "tools/common/terminal_frame.h"
+#include "tools/common/tool_error.h"
 #include "tools/common/view_state_text.h"
 #include "tools/spectrum-view/viewer_reading.h"
 #include "tools/spectrum-view/viewer_store.h"
-#ifdef _WIN32
-#include "tools/spectrum-view/spectrum_window.h"
-#endif
+#include "tools/spectrum-view/viewer_window.h"
 
 namespace {
 
@@ -67,14 +67,12 @@ void SleepPoll() {
     nanosleep(&pause, nullptr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int ViewerMain(int argc, char** argv) {
     CLI::App app{"Shows the live spectrum that apo-host publishes on an endpoint, from another process."};
     std::string endpoint;
-    CLI::Option* endpointOption = app.add_option("ENDPOINT", endpoint,
-                                                 "endpoint GUID, as given to apo-host --endpoint");
-    std::optional<std::string> defaultFolder = DefaultViewerStoreFolder();
+    CLI::Option* endpointOption = app.add_option(
+        "ENDPOINT", endpoint, std::string("the endpoint, as apo-host --endpoint takes it: ") + kEndpointForms);
+    std::optional<std::string> defaultFolder = DefaultStoreFolder();
     std::string folder = defaultFolder.value_or("");
     if (defaultFolder)
         app.add_option("--store-folder", folder, "folder of the published endpoint stores")->capture_default_str();
@@ -87,39 +85,20 @@ int main(int argc, char** argv) {
         ->check(NumberInRange(1, 100000000));
     bool once = false;
     CLI::Option* onceOption = app.add_flag("--once", once, "print the current record as one line and exit");
-#ifdef _WIN32
     bool window = false;
-    app.add_flag("--window", window, "show the spectrum in a window; without ENDPOINT, choose one there")
-        ->excludes(onceOption);
+    AddWindowOption(app, window, onceOption);
     try {
         app.parse(argc, argv);
-        if (!window && endpoint.empty()) throw CLI::RequiredError(endpointOption->get_name());
+        // The window offers the endpoints to choose from.
+        if (!window && endpointOption->count() == 0) throw CLI::RequiredError(endpointOption->get_name());
     } catch (const CLI::ParseError& failure) {
         return app.exit(failure);
     }
-    if (window && endpoint.empty()) return RunSpectrumWindow("", rate);
-#else
-    (void)onceOption;
-    endpointOption->required();
-    CLI11_PARSE(app, argc, argv);
-#endif
+    if (window) return ShowViewerWindow(endpoint.empty() ? "" : ParseEndpoint(endpoint), rate);
 
-    std::optional<std::string> guid = ParseViewerEndpoint(endpoint);
-    if (!guid) {
-        std::fprintf(stderr, "spectrum-view: %s is not an endpoint GUID\n", PathText(endpoint).c_str());
-        return 2;
-    }
-#ifdef _WIN32
-    if (window) return RunSpectrumWindow(*guid, rate);
-#endif
-    CoInitializeEx(nullptr, 0);  // 0: the multithreaded apartment
-    std::string error;
-    ComRef<IPropertyStore> store = OpenViewerStore(*guid, folder, error);
-    if (!store) {
-        std::fprintf(stderr, "spectrum-view: %s\n", error.c_str());
-        CoUninitialize();
-        return 1;
-    }
+    endpoint = ParseEndpoint(endpoint);
+    ComApartment apartment;
+    ComRef<IPropertyStore> store = OpenViewerStore(endpoint, folder);
 
     // An interrupt cuts short the poll's sleep or a write to a full pipe, and the loop sees it at
     // once. The store's reads never block.
@@ -132,7 +111,7 @@ int main(int argc, char** argv) {
         Reading reading = ReadRecord(store.get());
         if (terminal) {
             // Every poll, so that a resized terminal is followed; the frame skips what did not change.
-            frame.Draw([&](TerminalSize size) { return Screen(*guid, reading, rate.value_or(48000), size); },
+            frame.Draw([&](TerminalSize size) { return Screen(endpoint, reading, rate.value_or(48000), size); },
                        "spectrum-view  " + StateLine(reading));
         } else if (first || reading != shown) {
             std::printf("%s\n", PlainLine(reading).c_str());
@@ -143,7 +122,11 @@ int main(int argc, char** argv) {
         if (once) break;
         SleepPoll();
     }
-    store.Reset();
-    CoUninitialize();
-    return shown.seen == Seen::Unreadable ? 1 : 0;
+    return shown.seen == Seen::Unreadable ? kExitFailure : kExitSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return ToolMain("spectrum-view", [&] { return ViewerMain(argc, argv); });
 }

@@ -20,6 +20,3 @@ std::optional<UINT32> DeviceFormatRate(IPropertyStore* store);
 // format's, else at 48000 Hz. Null when the platform refuses the window. The thread has COM
 // initialized and pumps its messages; the window posts WM_QUIT when it is destroyed.
 HWND CreateSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rate);
-
-// The window and its messages until it is closed, COM initialized meanwhile; the exit status.
-int RunSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rate);

@@ -1,6 +1,5 @@
 #include "tools/spectrum-view/spectrum_window.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -9,9 +8,10 @@
 #include <mmreg.h>
 
 #include "platform/com_ref.h"
-#include "tools/common/endpoint_id.h"
-#include "tools/common/endpoint_lookup.h"
+#include "tools/common/endpoint.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
 #include "tools/spectrum-view/viewer_reading.h"
 #include "tools/spectrum-view/viewer_store.h"
 #include "tools/spectrum-view/window_layout.h"
@@ -40,11 +40,6 @@ COLORREF Colour(uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF
 
 RECT Win32Rect(const PixelRect& rect) { return RECT{rect.left, rect.top, rect.right, rect.bottom}; }
 
-std::wstring Wide(const std::string& text) {
-    std::u16string wide = Utf16Text(text);
-    return std::wstring(wide.begin(), wide.end());
-}
-
 void Fill(HDC dc, const PixelRect& rect, uint32_t rgb) {
     if (rect.right <= rect.left || rect.bottom <= rect.top) return;
     HBRUSH brush = CreateSolidBrush(Colour(rgb));
@@ -54,7 +49,7 @@ void Fill(HDC dc, const PixelRect& rect, uint32_t rgb) {
 }
 
 void Text(HDC dc, const std::string& text, PixelRect rect, uint32_t rgb, UINT format) {
-    std::wstring wide = Wide(text);
+    WideString wide = WideText(text);
     RECT r = Win32Rect(rect);
     SetTextColor(dc, Colour(rgb));
     DrawTextW(dc, wide.c_str(), int(wide.size()), &r, format | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
@@ -118,21 +113,20 @@ void ShowTitle(HWND hwnd, WindowData& data) {
                                   : "spectrum-view - " + data.endpoint + " - " + StatusText(data.view);
     if (title == data.title) return;
     data.title = title;
-    SetWindowTextW(hwnd, Wide(title).c_str());
+    SetWindowTextW(hwnd, WideText(title).c_str());
 }
 
 // One poll: the store opened while it cannot be, then the record read.
 void Poll(WindowData& data) {
     WindowView& view = data.view;
     if (!data.store) {
-        std::string error;
-        data.store = OpenViewerStore(data.endpoint, "", error);
-        if (!data.store) {
-            view.state = WindowState::NotFound;
-            view.detail = error;
-            view.record = {};
-        } else {
+        try {
+            data.store = OpenViewerStore(data.endpoint, "");
             view.rate = data.rate.value_or(DeviceFormatRate(data.store.get()).value_or(kDefaultRate));
+        } catch (const ToolError& failure) {
+            view.state = WindowState::NotFound;
+            view.detail = failure.what();
+            view.record = {};
         }
     }
     if (data.store) {
@@ -168,8 +162,8 @@ void PlaceList(HWND hwnd, const WindowData& data) {
 void OfferEndpoints(HWND hwnd, WindowData& data) {
     std::vector<std::string> lines;
     try {
-        lines = ListEndpoints(DeviceEnumerator().get());
-    } catch (const EndpointError& failure) {
+        lines = ListEndpoints();
+    } catch (const ToolError& failure) {
         data.view.state = WindowState::NotFound;
         data.view.detail = failure.what();
         return;
@@ -181,7 +175,7 @@ void OfferEndpoints(HWND hwnd, WindowData& data) {
     SendMessageW(data.list, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     for (const std::string& line : lines) {
         data.listedIds.push_back(line.substr(0, line.find(' ')));
-        SendMessageW(data.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line).c_str()));
+        SendMessageW(data.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideText(line).c_str()));
     }
     SendMessageW(data.list, LB_SETCURSEL, 0, 0);
     PlaceList(hwnd, data);
@@ -306,22 +300,4 @@ HWND CreateSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rat
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
     return hwnd;
-}
-
-int RunSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rate) {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    int status = 1;
-    if (HWND hwnd = CreateSpectrumWindow(endpoint, rate); !hwnd) {
-        std::fprintf(stderr, "spectrum-view: the window cannot be created: %s\n",
-                     HresultText(HRESULT_FROM_WIN32(GetLastError())).c_str());
-    } else {
-        MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        status = int(message.wParam);
-    }
-    CoUninitialize();
-    return status;
 }

@@ -4,17 +4,14 @@
 #include "tools/common/endpoint_id.h"
 #include "tools/common/path_text.h"
 #include "tools/common/store_folder_text.h"
+#include "tools/common/tool_error.h"
 
-std::optional<std::string> DefaultViewerStoreFolder() { return layer::DefaultPublishFolder(); }
-
-std::optional<std::string> ParseViewerEndpoint(const std::string& text) { return NormalizeEndpointGuid(text); }
-
-ComRef<IPropertyStore> OpenViewerStore(const std::string& guid, const std::string& folder, std::string& error) {
+ComRef<IPropertyStore> OpenViewerStore(const std::string& guid, const std::string& folder) {
     std::u16string deviceId = EndpointDeviceId(guid);
     ComRef<IPropertyStore> store;
     HRESULT hr = layer::OpenPublishedStore(deviceId.c_str(), folder, store.Out());
     if (FAILED(hr))
-        error = "cannot open the store of " + guid + " in " + PathText(folder) + ": " +
-                StoreFolderText(PathText(folder), hr);
+        throw ToolError("cannot open the store of " + guid + " in " + PathText(folder) + ": " +
+                        StoreFolderText(PathText(folder), hr));
     return store;
 }

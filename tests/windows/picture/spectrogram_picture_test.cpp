@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/png_pixels.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/apo-host/spectrogram_picture.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -77,8 +77,8 @@ TEST(WindowsPicture, TheTitleIsMeasuredAndDrawnInTheFont) {
 }
 
 TEST(WindowsPicture, SvgIsRefused) {
-    EXPECT_THROW(CheckPictureFormat(PictureFormatFor("out.SVG")), HostError);
-    EXPECT_THROW(DrawSpectrogram(SpectrogramColumns{}, {"a.wav", 48000, 2}, PictureFormat::Svg), HostError);
+    EXPECT_THROW(CheckPictureFormat(PictureFormatFor("out.SVG")), ToolError);
+    EXPECT_THROW(DrawSpectrogram(SpectrogramColumns{}, {"a.wav", 48000, 2}, PictureFormat::Svg), ToolError);
     EXPECT_NO_THROW(CheckPictureFormat(PictureFormatFor("out.png")));
 }
 

@@ -14,10 +14,10 @@
 #include "tools/apo-host/audio_sink.h"
 #include "tools/apo-host/audio_source.h"
 #include "tools/apo-host/file_identity.h"
-#include "tools/apo-host/host_error.h"
 #include "tools/apo-host/pending_file.h"
 #include "tools/common/path_text.h"
 #include "tools/common/terminal_frame.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ std::vector<float> ReadAll(AudioSource& source) {
 std::string ErrorOf(const std::function<void()>& run) {
     try {
         run();
-    } catch (const HostError& error) {
+    } catch (const ToolError& error) {
         return error.what();
     }
     return "no error";

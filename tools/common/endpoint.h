@@ -1,0 +1,31 @@
+// Endpoints as the tools name them: what an endpoint argument takes, the default one, the
+// listing, and where a host publishes the endpoint store for other processes. Linux: any GUID
+// names a stand-in capture endpoint, made by apo-host for its run. Windows: the platform's own
+// endpoints, by GUID or by device ID, through its enumerator (endpoint_lookup.h).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/common/tool_error.h"
+
+// "an endpoint GUID", or on Windows "an endpoint GUID or device ID".
+extern const char* const kEndpointForms;
+
+// The endpoint when none is named: the stand-in GUID, or "" for the default capture endpoint.
+std::string DefaultEndpoint();
+
+// The text as the tools keep it: a GUID in its braced upper-case form, or on Windows also a whole
+// device ID, or "" for the default. NotAnEndpoint for other text.
+std::string ParseEndpoint(const std::string& text);
+// "TEXT is not FORMS", with the usage status.
+ToolError NotAnEndpoint(const std::string& text);
+
+// A line per endpoint; on Windows "ID  flow  state  name" in every state, render then capture.
+// COM must be initialized. ToolError when the platform cannot list them.
+std::vector<std::string> ListEndpoints();
+
+// The folder a host publishes the store in for other processes by default; nothing where the
+// platform's own store is shared already.
+std::optional<std::string> DefaultStoreFolder();

@@ -1,0 +1,27 @@
+// The one failure the tools report: a line on standard error, and the exit status it ends with.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "tools/common/exit_status.h"
+
+class ToolError : public std::runtime_error {
+public:
+    explicit ToolError(const std::string& message, int status = kExitFailure)
+        : std::runtime_error(message), status_(status) {}
+
+    int Status() const { return status_; }
+
+private:
+    int status_;
+};
+
+// "cannot read NAME: WHY" and "cannot write NAME: WHY", the name as PathText prints it.
+ToolError CannotRead(const std::string& name, const std::string& why);
+ToolError CannotWrite(const std::string& name, const std::string& why);
+
+// A tool's main: the body's exit status, or "TOOL: message" on standard error and the failure's
+// status when it throws.
+int ToolMain(const char* tool, const std::function<int()>& body);

@@ -1,0 +1,3 @@
+#include "tools/spectrum-replay/binary_streams.h"
+
+void UseBinaryStandardStreams() {}
