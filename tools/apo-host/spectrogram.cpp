@@ -21,8 +21,6 @@ constexpr int kTimeLabelHeight = 16;
 constexpr int kKeyGap = 36;  // between the plot and the key: the key's level labels
 constexpr int kKeyCaptionHeight = 16;
 constexpr int kKeyLabelWidth = 40;  // the dB labels right of the strip
-constexpr int kBands = int(sizeof(SpectrumRecord::nBandLevels) / sizeof(INT32));
-constexpr int kBins = int(sizeof(SpectrumRecord::nBinLevels) / sizeof(INT32));
 
 struct Stop {
     int level;
@@ -133,8 +131,8 @@ SpectrogramLayout LayoutFor(size_t columns) {
     layout.plotLeft = kPictureMargin + kFrequencyLabelWidth + kTickLength;
     layout.plotWidth = std::max(int(columns) * layout.columnWidth, kNarrowestPlot);
     layout.bandsTop = kPictureMargin + kTitleHeight;
-    layout.binsTop = layout.bandsTop + kBands * kLevelRowPixels + kPanelGap;
-    layout.axisY = layout.binsTop + kBins * kLevelRowPixels + 2;
+    layout.binsTop = layout.bandsTop + kBandLevelCount * kLevelRowPixels + kPanelGap;
+    layout.axisY = layout.binsTop + kBinLevelCount * kLevelRowPixels + 2;
     layout.timeLabelTop = layout.axisY + kTickLength + 3;
     layout.noteTop = layout.timeLabelTop + kTimeLabelHeight;
     layout.keyLeft = layout.plotLeft + layout.plotWidth + kKeyGap;

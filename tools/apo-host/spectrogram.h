@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analyser.h"
 #include "tools/apo-host/record_log.h"
 
 struct Rgb {
@@ -32,8 +33,8 @@ public:
     static constexpr size_t kMaxColumns = 960;
 
     struct Column {
-        INT32 bandLevels[sizeof(SpectrumRecord::nBandLevels) / sizeof(INT32)];
-        INT32 binLevels[sizeof(SpectrumRecord::nBinLevels) / sizeof(INT32)];
+        INT32 bandLevels[kBandLevelCount];
+        INT32 binLevels[kBinLevelCount];
         uint64_t endFrame;  // the audio position of its last record
     };
 
