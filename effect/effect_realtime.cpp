@@ -8,7 +8,8 @@ namespace {
 
 // The module moves the bytes itself, 16 at a time with SSE2, which every target has: the library's
 // memcpy and memmove lie outside RT_CODE, behind the import table. The empty asm hides each loop's
-// progress from the optimiser, which would otherwise turn the loop back into one of those calls.
+// progress from the optimiser, so that no compiler version or optimisation level can turn a loop
+// back into one of those calls.
 // Each step loads all it moves before it stores, so that a store never lands on bytes still to be
 // read: forward when the output starts below the input, backward when it starts inside it.
 #define RT_HIDE(p) asm("" : "+r"(p))
