@@ -193,9 +193,10 @@ TEST_F(ProcessTest, CopyToleratesOverlap) {
     effect.Unlock();
 }
 
-// The copy against memmove, over one block of memory: sizes with every tail past the last 16 bytes
-// that 4-byte samples leave (4, 8 and 12), and outputs at the input, ahead of it inside it, behind
-// it, just past it, at any byte offset. Nothing outside the output may change.
+// The copy against memmove, over one block of memory: sizes through the 64- and 16-byte steps with
+// every tail that 4-byte samples leave (4, 8 and 12 bytes), and outputs at the input, starting
+// inside it, starting behind it and overlapping, and just past or just before it, at any byte
+// offset. Nothing outside the output may change.
 TEST_F(ProcessTest, CopyMatchesMemmoveForSizesAndOverlaps) {
     struct Case {
         UINT32 channels;
@@ -235,8 +236,8 @@ TEST_F(ProcessTest, CopyMatchesMemmoveForSizesAndOverlaps) {
             effect.rt->APOProcess(1, ins, 1, outs);
 
             const auto got = std::mismatch(memory.begin(), memory.end(), expected.begin()).first;
-            EXPECT_EQ(got, memory.end()) << "first wrong byte at " << (got - memory.begin()) - std::ptrdiff_t(inAt)
-                                         << " from the input";
+            EXPECT_TRUE(got == memory.end())
+                << "first wrong byte at " << (got - memory.begin()) - std::ptrdiff_t(inAt) << " from the input";
             EXPECT_EQ(outConnection.u32ValidFrameCount, c.frames);
             EXPECT_EQ(outConnection.u32BufferFlags, BUFFER_VALID);
         }
