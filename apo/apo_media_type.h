@@ -1,7 +1,7 @@
 // The module's IAudioMediaType: a read-only wave format handed back as a suggested format.
 #pragma once
 
-#include "apo/ref_counted.h"
+#include "apo/com_objects.h"
 #include "platform/apo.h"
 
 class CApoMediaType : public CRefCounted<IAudioMediaType> {

@@ -1,6 +1,6 @@
 // CROVUVIVAZA, the local-effects APO: a chained inner APO of the platform, the DSP engine module
 // in place on the output, and a live spectrum published while a stream is locked.
-// IUnknown stays pure: a COM wrapper (com_object.h, or the server's aggregate) supplies it.
+// IUnknown stays pure: a COM wrapper (apo/com_objects.h, plain or aggregated) supplies it.
 #pragma once
 
 #include "analysis/analyser.h"

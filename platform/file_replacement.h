@@ -20,18 +20,25 @@ public:
     // Removes the temporary file unless it was committed.
     ~FileReplacement();
 
-    // 0, or the errno of the failure. A symbolic link is followed: the file it names is replaced.
-    // The new file gets the mode of the file it replaces (and its owner and group where the
-    // system allows), or `newMode` less the umask for a new name. What a rename would damage is
-    // refused: EINVAL for anything but a regular file, EMLINK for a file with other hard links.
-    // The temporary name is the target's hidden, shortened when it would pass the name limit.
+    // 0, or the errno of the failure. The new file gets the mode of the file it replaces (and its
+    // owner and group where the system allows), or `newMode` less the umask for a new name. What a
+    // rename would damage is refused: EINVAL for anything but a regular file, EMLINK for a file with
+    // other hard links. The temporary name is the target's hidden, shortened when it would pass
+    // the name limit.
+    //
+    // The entry `name` of the folder open as `folder` (a descriptor of its own is kept, so the
+    // caller's may close): the file is written there even if the folder is moved or another is
+    // put under its path meanwhile. A symbolic link there is not followed but replaced itself.
+    int Open(int folder, const std::string& name, mode_t newMode);
+    // The file at `target`: a symbolic link is followed, and the file it names is replaced.
     int Open(const std::string& target, mode_t newMode);
     int Descriptor() const { return fd_; }
     // Closes the file and renames it over the target.
     int Commit();
 
 private:
-    std::string target_;
+    int folder_ = -1;
+    std::string name_;
     std::string temp_;
     int fd_ = -1;
 };

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "apo/ref_counted.h"
+#include "apo/com_objects.h"
 #include "server/module_state.h"
 
 namespace {

@@ -1,8 +1,7 @@
 #include "server/effect_instance.h"
 
-#include "effect/com_object.h"
+#include "apo/com_objects.h"
 #include "effect/crovuvivaza.h"
-#include "server/aggregated_object.h"
 #include "server/module_state.h"
 
 HRESULT CreateEffectInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "apo/apo_media_type.h"
-#include "effect/com_object.h"
+#include "apo/com_objects.h"
 #include "effect/crovuvivaza.h"
 #include "platform/controls.h"
 

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "apo/apo_media_type.h"
+#include "apo/com_objects.h"
 #include "apo/effect_registration.h"
-#include "effect/com_object.h"
 #include "effect/crovuvivaza.h"
 #include "platform/controls.h"
 #include "tests/apo/test_apo.h"

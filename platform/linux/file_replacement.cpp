@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <stdlib.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "platform/linux/full_path.h"
 
 namespace layer {
 
@@ -40,29 +41,24 @@ bool RandomSuffix(std::string& suffix) {
 }  // namespace
 
 FileReplacement::~FileReplacement() {
-    if (fd_ < 0) return;
-    close(fd_);
-    unlink(temp_.c_str());
+    if (fd_ >= 0) {
+        close(fd_);
+        unlinkat(folder_, temp_.c_str(), 0);
+    }
+    if (folder_ >= 0) close(folder_);
 }
 
-int FileReplacement::Open(const std::string& target, mode_t newMode) {
-    target_ = target;
-    struct stat link;
-    if (lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        char* resolved = realpath(target.c_str(), nullptr);
-        if (resolved) {
-            target_ = resolved;
-            free(resolved);
-        }
-    }
+int FileReplacement::Open(int folder, const std::string& name, mode_t newMode) {
+    if (name.empty() || name.find('/') != std::string::npos) return EINVAL;
+    folder_ = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (folder_ < 0) return errno;
+    name_ = name;
     struct stat existing;
-    bool replaces = stat(target_.c_str(), &existing) == 0;
+    bool replaces = fstatat(folder_, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(existing.st_mode);
     if (replaces && !S_ISREG(existing.st_mode)) return EINVAL;
     if (replaces && existing.st_nlink > 1) return EMLINK;
 
-    size_t slash = target_.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-    std::string hidden = folder + HiddenName(target_.substr(slash == std::string::npos ? 0 : slash + 1));
+    std::string hidden = HiddenName(name);
     // The umask only narrows the mode at creation; fchmod then gives the replaced file's exactly.
     mode_t createMode = replaces ? (existing.st_mode & 0777) : newMode;
     // O_EXCL: a name someone else holds, or guessed, is never opened.
@@ -70,7 +66,7 @@ int FileReplacement::Open(const std::string& target, mode_t newMode) {
         std::string suffix;
         if (!RandomSuffix(suffix)) return errno;
         temp_ = hidden + suffix;
-        fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        fd_ = openat(folder_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
         if (fd_ < 0 && errno != EEXIST) return errno;
     }
     if (fd_ < 0) return EEXIST;
@@ -81,6 +77,26 @@ int FileReplacement::Open(const std::string& target, mode_t newMode) {
         if (fchmod(fd_, existing.st_mode & 07777) != 0) return errno;
     }
     return 0;
+}
+
+int FileReplacement::Open(const std::string& target, mode_t newMode) {
+    std::string resolved = target;
+    struct stat link;
+    if (lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        std::string full = platform_linux::FullPathOf(target);
+        if (!full.empty()) resolved = full;  // a dangling link is replaced itself
+    }
+    std::string folder = ".";
+    std::string name = resolved;
+    if (size_t slash = resolved.rfind('/'); slash != std::string::npos) {
+        folder = slash == 0 ? "/" : resolved.substr(0, slash);
+        name = resolved.substr(slash + 1);
+    }
+    int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = Open(fd, name, newMode);
+    close(fd);
+    return error;
 }
 
 int WriteWhole(int fd, const void* data, size_t size) {
@@ -97,9 +113,9 @@ int WriteWhole(int fd, const void* data, size_t size) {
 int FileReplacement::Commit() {
     int fd = fd_;
     fd_ = -1;
-    if (close(fd) != 0 || rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (close(fd) != 0 || renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0) {
         int error = errno;
-        unlink(temp_.c_str());
+        unlinkat(folder_, temp_.c_str(), 0);
         return error;
     }
     return 0;

@@ -1,10 +1,10 @@
 #include "platform/linux/module_search.h"
 
-#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/linux/full_path.h"
 #include "platform/linux/module_table.h"
 #include "platform/linux/text.h"
 
@@ -43,11 +43,6 @@ std::vector<std::string> SearchOrder() {
 }
 
 }  // namespace
-
-std::string FullPathOf(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
 
 std::string FindModuleFile(std::u16string_view name) {
     std::optional<std::string> utf8 = platform_text::Utf16ToUtf8(name);

@@ -12,9 +12,6 @@ namespace platform_linux {
 // none. Under the loader lock.
 std::string FindModuleFile(std::u16string_view name);
 
-// The canonical absolute path of an existing file, or "".
-std::string FullPathOf(const std::string& path);
-
 void AddSearchDir(std::string dir);
 void ClearSearchDirs();
 

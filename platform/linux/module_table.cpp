@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <dlfcn.h>
 
-#include "platform/linux/module_search.h"
+#include "platform/linux/full_path.h"
 #include "platform/linux/text.h"
 
 namespace platform_linux {

@@ -162,9 +162,9 @@ bool DecodeSharedValues(const std::vector<BYTE>& bytes, std::vector<SharedValue>
     return at == bytes.size();
 }
 
-HRESULT ReplaceFile(const std::string& path, const std::vector<BYTE>& bytes) {
+HRESULT ReplaceFile(int folder, const std::string& name, const std::vector<BYTE>& bytes) {
     layer::FileReplacement file;
-    int error = file.Open(path, 0600);
+    int error = file.Open(folder, name, 0600);
     if (error == 0) error = layer::WriteWhole(file.Descriptor(), bytes.data(), bytes.size());
     if (error == 0) error = file.Commit();
     return error == 0 ? S_OK : FromErrno(error);

@@ -32,8 +32,9 @@ constexpr size_t kMaxStoreBytes = 16u << 20;
 std::vector<BYTE> EncodeSharedValues(const std::vector<SharedValue>& values);
 bool DecodeSharedValues(const std::vector<BYTE>& bytes, std::vector<SharedValue>& values);
 
-// Replaces the file whole (see layer::FileReplacement); a new one is private to this user.
-HRESULT ReplaceFile(const std::string& path, const std::vector<BYTE>& bytes);
+// Replaces the file `name` of the open folder whole (see layer::FileReplacement); a new one is
+// private to this user.
+HRESULT ReplaceFile(int folder, const std::string& name, const std::vector<BYTE>& bytes);
 // The HRESULT of a failed file operation's errno.
 HRESULT FromErrno(int error);
 

@@ -18,7 +18,7 @@ namespace {
 struct Mirror {
     std::mutex mutex;
     int folder = -1;  // the checked folder, held so that no one can swap another in under its name
-    std::string path;
+    std::string name;
     std::vector<platform_linux::SharedValue> values;
 
     ~Mirror() {
@@ -33,7 +33,7 @@ struct Mirror {
             }
         values.push_back(value);
     }
-    HRESULT Write() { return platform_linux::ReplaceFile(path, platform_linux::EncodeSharedValues(values)); }
+    HRESULT Write() { return platform_linux::ReplaceFile(folder, name, platform_linux::EncodeSharedValues(values)); }
 };
 
 // Every value the store holds now.
@@ -73,8 +73,7 @@ HRESULT PublishDeviceStore(LPCWSTR deviceId, const std::string& folder, StoreObs
 
     auto mirror = std::make_shared<Mirror>();
     HRESULT hr = platform_linux::OpenSharedFolder(folder, true, mirror->folder);
-    // The file is reached through the descriptor, as openat and renameat would.
-    mirror->path = "/proc/self/fd/" + std::to_string(mirror->folder) + "/" + name;
+    mirror->name = name;
     if (SUCCEEDED(hr)) hr = CopyStore(store, *mirror);
     if (SUCCEEDED(hr)) hr = mirror->Write();
     if (SUCCEEDED(hr)) {

@@ -34,42 +34,16 @@ void AppendUtf16(std::u16string& out, char32_t c) {
     }
 }
 
-// The code point whose sequence starts at text[at], moving `at` past it; nothing when the
-// sequence is ill-formed. Each length has a smallest code point: below it the form is overlong.
-std::optional<char32_t> NextCodePoint(std::string_view text, size_t& at) {
-    unsigned char lead = static_cast<unsigned char>(text[at]);
-    size_t extra = 0;
-    char32_t smallest = 0;
-    char32_t c = lead;
-    if (lead >= 0xC0 && lead < 0xE0) {
-        extra = 1, smallest = 0x80, c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-        extra = 2, smallest = 0x800, c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead < 0xF8) {
-        extra = 3, smallest = 0x10000, c = lead & 0x07;
-    } else if (lead >= 0x80) {
-        return std::nullopt;  // a continuation byte, or a lead no code point has
-    }
-    if (text.size() - at <= extra) return std::nullopt;
-    for (size_t k = 1; k <= extra; ++k) {
-        unsigned char next = static_cast<unsigned char>(text[at + k]);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        c = (c << 6) | (next & 0x3F);
-    }
-    if (c < smallest || c > 0x10FFFF || IsSurrogate(c)) return std::nullopt;
-    at += extra + 1;
-    return c;
-}
-
 }  // namespace
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
-        std::optional<char32_t> c = NextCodePoint(text, at);
-        if (!c) return std::nullopt;
-        AppendUtf16(out, *c);
+        std::optional<Utf8Sequence> sequence = DecodeUtf8(text.substr(at));
+        if (!sequence) return std::nullopt;
+        AppendUtf16(out, sequence->code);
+        at += sequence->length;
     }
     return out;
 }

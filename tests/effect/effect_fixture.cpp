@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "apo/apo_media_type.h"
-#include "effect/com_object.h"
+#include "apo/com_objects.h"
 
 ULONG RefCountOf(IUnknown* p) {
     p->AddRef();

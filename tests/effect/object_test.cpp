@@ -1,5 +1,5 @@
 // The object itself: its interface table, notifications and destruction.
-#include "effect/com_object.h"
+#include "apo/com_objects.h"
 #include "tests/effect/effect_fixture.h"
 
 namespace {

@@ -7,8 +7,10 @@
 
 namespace {
 
+using platform_text::DecodeUtf8;
 using platform_text::SameText;
 using platform_text::Utf16ToUtf8;
+using platform_text::Utf8Sequence;
 using platform_text::Utf8ToUtf16;
 
 // Each case both ways, the boundaries of every sequence length included.
@@ -50,6 +52,60 @@ TEST(TextTest, RefusesWhatIsNotUtf8) {
          }) {
         SCOPED_TRACE(testing::PrintToString(std::string(bad)));
         EXPECT_EQ(Utf8ToUtf16(bad), std::nullopt);
+    }
+}
+
+// One sequence at a time, whatever follows it: its length and code point, or nothing.
+TEST(TextTest, DecodesTheSequenceAtTheStart) {
+    struct Case {
+        std::string bytes;
+        std::optional<Utf8Sequence> sequence;
+    };
+    const Case cases[] = {
+        {std::string(1, '\0'), Utf8Sequence{1, 0}},
+        {"A\xFF", Utf8Sequence{1, U'A'}},  // what follows is not read
+        {"\x7F", Utf8Sequence{1, 0x7F}},
+        {"\xC2\x80", Utf8Sequence{2, 0x80}},
+        {"\xC3\xA9z", Utf8Sequence{2, 0xE9}},
+        {"\xDF\xBF", Utf8Sequence{2, 0x7FF}},
+        {"\xE0\xA0\x80", Utf8Sequence{3, 0x800}},
+        {"\xED\x9F\xBF", Utf8Sequence{3, 0xD7FF}},  // either side of the surrogates
+        {"\xEE\x80\x80", Utf8Sequence{3, 0xE000}},
+        {"\xEF\xBF\xBF", Utf8Sequence{3, 0xFFFF}},
+        {"\xF0\x90\x80\x80", Utf8Sequence{4, 0x10000}},
+        {"\xF0\x9D\x84\x9E\x80", Utf8Sequence{4, 0x1D11E}},
+        {"\xF4\x8F\xBF\xBF", Utf8Sequence{4, 0x10FFFF}},
+        {"", std::nullopt},
+        {"\xC0\x80", std::nullopt},  // overlong U+0000
+        {"\xC1\xBF", std::nullopt},  // overlong U+007F
+        {"\xE0\x80\x80", std::nullopt},
+        {"\xE0\x9F\xBF", std::nullopt},  // overlong U+07FF
+        {"\xF0\x80\x80\x80", std::nullopt},
+        {"\xF0\x8F\xBF\xBF", std::nullopt},  // overlong U+FFFF
+        {"\xED\xA0\x80", std::nullopt},      // U+D800
+        {"\xED\xBF\xBF", std::nullopt},      // U+DFFF
+        {"\xF4\x90\x80\x80", std::nullopt},  // U+110000
+        {"\xC3", std::nullopt},              // cut short at the end
+        {"\xE2\x82", std::nullopt},
+        {"\xF0\x9D\x84", std::nullopt},
+        {"\xC3(", std::nullopt},  // a lead whose continuation is not one
+        {"\xE2\x82(", std::nullopt},
+        {"\x80", std::nullopt},  // a stray continuation
+        {"\xBF\x80", std::nullopt},
+        {"\xF5\x80\x80\x80", std::nullopt},  // leads of no sequence
+        {"\xF7\xBF\xBF\xBF", std::nullopt},
+        {"\xF8\x88\x80\x80\x80", std::nullopt},
+        {"\xFE", std::nullopt},
+        {"\xFF", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        std::optional<Utf8Sequence> sequence = DecodeUtf8(c.bytes);
+        EXPECT_EQ(sequence.has_value(), c.sequence.has_value());
+        if (sequence && c.sequence) {
+            EXPECT_EQ(sequence->length, c.sequence->length);
+            EXPECT_EQ(uint32_t(sequence->code), uint32_t(c.sequence->code));
+        }
     }
 }
 

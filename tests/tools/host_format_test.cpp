@@ -54,6 +54,10 @@ TEST(PathText, EscapesWhatATerminalWouldActOn) {
          "c1\\xC2\\x9B31m"},  // U+009B, the one-byte CSI
         {"bare\x9b", "bare\\x9B"},
         {"cut\xe6\x97", "cut\\xE6\\x97"},
+        // Well-formed in shape but not UTF-8: an overlong U+0000, a surrogate, past U+10FFFF.
+        {"over\xe0\x80\x80long", "over\\xE0\\x80\\x80long"},
+        {"half\xed\xa0\x80", "half\\xED\\xA0\\x80"},
+        {"\xf4\x90\x80\x80past", "\\xF4\\x90\\x80\\x80past"},
         {"back\\slash", "back\\\\slash"},
     };
     for (const auto& [path, printed] : cases) EXPECT_EQ(PathText(path), printed);

@@ -252,7 +252,7 @@ TEST(LiveViewOnATerminal, SpectrumViewFollowsTheTerminalWhenItIsResized) {
     ScreenModel screen(80, 24);
     screen.Feed(view.Read(400));
     EXPECT_EQ(screen.Rows()[0], "spectrum-view  endpoint {6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}");
-    EXPECT_EQ(screen.Rows()[1], "nothing published on this endpoint yet");
+    EXPECT_EQ(screen.Rows()[1], "no record yet");
     EXPECT_EQ(
         screen.Rows()[19], "    └" + [] {
             std::string s;
@@ -276,7 +276,7 @@ TEST(LiveViewOnATerminal, SpectrumViewFollowsTheTerminalWhenItIsResized) {
         for (const std::string& row : rows) drawn += !row.empty();
         EXPECT_EQ(drawn, step.lines);
         if (step.lines == 1) {
-            EXPECT_EQ(rows[0], "spectrum-view  nothing published on this");
+            EXPECT_EQ(rows[0], "spectrum-view  no record yet");
         } else {
             EXPECT_EQ(rows[0].rfind("spectrum-view  endpoint", 0), 0u) << rows[0];
             EXPECT_EQ(rows[step.lines - 2].rfind("    └─", 0), 0u) << rows[step.lines - 2];

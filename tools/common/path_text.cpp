@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/text.h"
+
 namespace {
 
 std::string Escaped(unsigned char byte) {
@@ -10,39 +12,27 @@ std::string Escaped(unsigned char byte) {
     return text;
 }
 
-// The length of the well-formed UTF-8 sequence at `at`, or 0.
-size_t SequenceLength(const std::string& text, size_t at) {
-    unsigned char lead = static_cast<unsigned char>(text[at]);
-    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (lead >= 0xF5 || at + length > text.size()) return 0;
-    for (size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
-    return length;
-}
-
 }  // namespace
 
 std::string PathText(const std::string& path) {
     std::string out;
     for (size_t i = 0; i < path.size();) {
         unsigned char byte = static_cast<unsigned char>(path[i]);
+        std::optional<platform_text::Utf8Sequence> sequence =
+            platform_text::DecodeUtf8(std::string_view(path).substr(i));
         if (byte == '\\') {
             out += "\\\\";
             ++i;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            out += Escaped(byte);
+        } else if (!sequence) {
+            out += Escaped(byte);  // not UTF-8: the byte alone, and the next read afresh
             ++i;
-        } else if (byte < 0x80) {
-            out.push_back(char(byte));
-            ++i;
-        } else if (size_t length = SequenceLength(path, i);
-                   length == 0 || (byte == 0xC2 && static_cast<unsigned char>(path[i + 1]) < 0xA0)) {
-            // Not UTF-8, or a C1 control (U+0080 to U+009F): each byte escaped.
-            for (size_t k = 0; k < (length ? length : 1); ++k) out += Escaped(static_cast<unsigned char>(path[i + k]));
-            i += length ? length : 1;
+        } else if (sequence->code < 0x20 || (sequence->code >= 0x7F && sequence->code < 0xA0)) {
+            // A control character, C1 included (U+0080 to U+009F): each byte escaped.
+            for (size_t k = 0; k < sequence->length; ++k) out += Escaped(static_cast<unsigned char>(path[i + k]));
+            i += sequence->length;
         } else {
-            out.append(path, i, length);
-            i += length;
+            out.append(path, i, sequence->length);
+            i += sequence->length;
         }
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/analyser.h"
 #include "analysis/level_bins.h"
 #include "analysis/level_scale.h"
 #include "tools/common/frequency_marks.h"
@@ -11,7 +12,6 @@ namespace {
 constexpr int kFewestRows = 4;
 constexpr int kMostRows = 16;
 constexpr int kAxisColumns = 5;
-constexpr int kBands = int(sizeof(SpectrumRecord::nBandLevels) / sizeof(INT32));
 constexpr int kLinesBesideRows = 3;    // the header values, the base line and the labels
 constexpr int kLabelColumnsApart = 5;  // the widest label, "1.5k", and a space
 const char* const kEighths[9] = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
@@ -38,7 +38,7 @@ std::vector<std::string> RenderBars(const SpectrumRecord& record, int height, UI
         lines.push_back(line);
     }
     std::string base = "    └";
-    for (int i = 0; i < kBands; ++i) base += "─";
+    for (int i = 0; i < kBandLevelCount; ++i) base += "─";
     lines.push_back(base);
     lines.push_back(BandLabelLine(rate));
     return lines;
@@ -46,13 +46,13 @@ std::vector<std::string> RenderBars(const SpectrumRecord& record, int height, UI
 
 std::vector<std::string> BarsToFit(const SpectrumRecord& record, TerminalSize space, UINT32 rate) {
     int rows = std::min(kMostRows, space.rows - kLinesBesideRows);
-    int columns = kAxisColumns + kBands;
+    int columns = kAxisColumns + kBandLevelCount;
     if (rows < kFewestRows || space.columns < columns) return {};
     return RenderBars(record, rows, rate);
 }
 
 std::string BandLabelLine(UINT32 rate) {
-    std::string line = "  Hz" + std::string(kAxisColumns - 4 + kBands, ' ');
+    std::string line = "  Hz" + std::string(kAxisColumns - 4 + kBandLevelCount, ' ');
     size_t free = kAxisColumns;  // the first column no label has taken, a space after the last
     for (const FrequencyMark& mark : FrequencyMarks(kBandLevelBins, rate, kLabelColumnsApart)) {
         // Centred under its bar, or as near as the line's end and the labels before it allow; at

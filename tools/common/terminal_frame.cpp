@@ -1,5 +1,7 @@
 #include "tools/common/terminal_frame.h"
 
+#include "platform/text.h"
+
 namespace {
 
 struct Character {
@@ -9,22 +11,9 @@ struct Character {
 };
 
 Character Decode(std::string_view text, size_t at) {
-    unsigned char lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) return {1, lead, true};
-    size_t length = (lead >= 0xC2 && lead <= 0xDF)   ? 2
-                    : (lead >= 0xE0 && lead <= 0xEF) ? 3
-                    : (lead >= 0xF0 && lead <= 0xF4) ? 4
-                                                     : 0;
-    if (length == 0 || at + length > text.size()) return {1, 0, false};
-    char32_t code = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        unsigned char next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return {1, 0, false};
-        code = code << 6 | (next & 0x3F);
-    }
-    bool shortest = length == 2 || (length == 3 && code >= 0x800) || (length == 4 && code >= 0x10000);
-    if (!shortest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {1, 0, false};
-    return {length, code, true};
+    std::optional<platform_text::Utf8Sequence> sequence = platform_text::DecodeUtf8(text.substr(at));
+    if (!sequence) return {1, 0, false};
+    return {sequence->length, sequence->code, true};
 }
 
 bool IsControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code < 0xA0); }

@@ -12,6 +12,7 @@
 #include "tools/common/record_text.h"
 #include "tools/common/spectrum_bars.h"
 #include "tools/common/terminal_frame.h"
+#include "tools/common/view_state_text.h"
 #include "tools/spectrum-view/viewer_reading.h"
 #include "tools/spectrum-view/viewer_store.h"
 #ifdef _WIN32
@@ -41,11 +42,11 @@ std::string PlainLine(const Reading& reading) {
 std::string StateLine(const Reading& reading) {
     switch (reading.seen) {
     case Seen::Nothing:
-        return "nothing published on this endpoint yet";
+        return NoRecordText();
     case Seen::Unreadable:
-        return "the published store cannot be read: " + HresultText(reading.hr);
+        return UnreadableStoreText(HresultText(reading.hr));
     case Seen::Zero:
-        return "the published record is all zero: the stream stopped, or fell silent";
+        return ZeroRecordText();
     case Seen::Live:
         break;
     }

@@ -7,6 +7,7 @@
 
 #include "analysis/level_bins.h"
 #include "tools/common/frequency_marks.h"
+#include "tools/common/view_state_text.h"
 
 namespace {
 
@@ -15,14 +16,12 @@ constexpr int kLevelAxisWidth = 40;  // the level labels left of a plot
 constexpr int kTickLength = 4;
 constexpr int kMinTickSpacing = 56;  // pixels between frequency labels at least
 constexpr int kMarkerHeight = 2;
-constexpr std::array<int, 4> kLevelTickValues{0, 45, 90, kLevelTop};
+constexpr std::array<int, 4> kLevelTickValues{0, kTopLevel / 3, 2 * kTopLevel / 3, kTopLevel};
 
-int Clamped(int level) { return std::clamp(level, 0, kLevelTop); }
+int Clamped(int level) { return std::clamp(level, 0, kTopLevel); }
 
 // Pixels of a level above the plot's bottom.
-int LevelHeight(int level, int plotHeight) { return (Clamped(level) * plotHeight + kLevelTop / 2) / kLevelTop; }
-
-std::span<const INT32> Levels(const INT32* first, size_t count) { return {first, count}; }
+int LevelHeight(int level, int plotHeight) { return (Clamped(level) * plotHeight + kTopLevel / 2) / kTopLevel; }
 
 // Where frequency `hz` falls along bars whose bins are `bins`, as a fractional bar index; the
 // bins rise, so between two bars the frequency is placed in proportion.
@@ -91,15 +90,15 @@ std::string StatusText(const WindowView& view) {
     case WindowState::Live:
         return "live";
     case WindowState::Stopped:
-        return "stopped: the published record is all zero";
+        return ZeroRecordText();
     case WindowState::NoRecord:
-        return "no record yet";
+        return NoRecordText();
     case WindowState::NotFound:
         return "endpoint not found: " + view.detail;
     case WindowState::Unreadable:
         break;
     }
-    return "the published store cannot be read: " + view.detail;
+    return UnreadableStoreText(view.detail);
 }
 
 WindowLayout LayOutWindow(const WindowView& view, int width, int height) {
@@ -108,8 +107,8 @@ WindowLayout LayOutWindow(const WindowView& view, int width, int height) {
     WindowLayout layout;
     layout.header = {kMargin, kMargin, width - kMargin, kMargin + kLineHeight};
     layout.headerText = "nHeader11 " + std::to_string(view.record.nHeader11) + "    nHeader12 " +
-                        std::to_string(view.record.nHeader12) + "    levels 0-135    frequencies at " +
-                        std::to_string(view.rate) + " Hz";
+                        std::to_string(view.record.nHeader12) + "    levels 0-" + std::to_string(kTopLevel) +
+                        "    frequencies at " + std::to_string(view.rate) + " Hz";
     layout.status = {kMargin, height - kMargin - kLineHeight, width - kMargin, height - kMargin};
     layout.statusText = StatusText(view);
     switch (view.state) {
@@ -128,10 +127,10 @@ WindowLayout LayOutWindow(const WindowView& view, int width, int height) {
     int top = layout.header.bottom + kMargin, bottom = layout.status.top - kMargin;
     int middle = (top + bottom) / 2;
     const SpectrumRecord& record = view.record;
-    layout.bands = LayOutPanel("74 band levels, frequency in Hz", window_colour::kBandBar,
-                               Levels(record.nBandLevels, 74), view.peaks.bands, kBandLevelBins, view.rate,
+    layout.bands = LayOutPanel(std::to_string(kBandLevelCount) + " band levels, frequency in Hz",
+                               window_colour::kBandBar, record.nBandLevels, view.peaks.bands, kBandLevelBins, view.rate,
                                {0, top, width, middle});
-    layout.bins = LayOutPanel("34 bin levels, frequency in Hz", window_colour::kBinBar, Levels(record.nBinLevels, 34),
-                              view.peaks.bins, kBinLevelBins, view.rate, {0, middle, width, bottom});
+    layout.bins = LayOutPanel(std::to_string(kBinLevelCount) + " bin levels, frequency in Hz", window_colour::kBinBar,
+                              record.nBinLevels, view.peaks.bins, kBinLevelBins, view.rate, {0, middle, width, bottom});
     return layout;
 }

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analyser.h"
+#include "analysis/level_scale.h"
 #include "analysis/spectrum_record.h"
 #include "platform/types.h"
 
-constexpr int kLevelTop = 135;  // levels run from 0 to 135
 constexpr UINT32 kDefaultRate = 48000;
 // The client size the layout needs at least; the window is never made smaller.
 constexpr int kMinClientWidth = 360;
@@ -46,8 +47,8 @@ struct AxisTick {
 
 // The highest level of each bar lately, falling one level a poll once the bar is lower.
 struct PeakLevels {
-    std::array<int, 74> bands{};
-    std::array<int, 34> bins{};
+    std::array<int, kBandLevelCount> bands{};
+    std::array<int, kBinLevelCount> bins{};
 };
 PeakLevels NextPeaks(const PeakLevels& peaks, const SpectrumRecord& record);
 
@@ -74,8 +75,8 @@ struct PanelLayout {
 struct WindowLayout {
     PixelRect header;
     std::string headerText;
-    PanelLayout bands;  // the 74 band levels, above
-    PanelLayout bins;   // the 34 bin levels, below
+    PanelLayout bands;  // the band levels, above
+    PanelLayout bins;   // the bin levels, below
     PixelRect status;
     std::string statusText;
     uint32_t statusColour = 0;
@@ -84,5 +85,5 @@ struct WindowLayout {
 // A client smaller than the minimum is laid out at the minimum.
 WindowLayout LayOutWindow(const WindowView& view, int width, int height);
 
-// The status line's text: "live", "stopped: ...", "no record yet", "endpoint not found: ...".
+// The status line's text: "live", the views' state texts, or "endpoint not found: ...".
 std::string StatusText(const WindowView& view);

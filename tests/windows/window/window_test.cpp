@@ -20,8 +20,8 @@ SpectrumRecord Loud() {
     SpectrumRecord record{};
     record.nHeader11 = 411;
     record.nHeader12 = 1200;
-    for (int i = 0; i < 74; ++i) record.nBandLevels[i] = 128 - i + (i % 6) * 3 - (i % 11);
-    for (int i = 0; i < 34; ++i) record.nBinLevels[i] = 60 + (i * 37) % 70;
+    for (int i = 0; i < kBandLevelCount; ++i) record.nBandLevels[i] = 128 - i + (i % 6) * 3 - (i % 11);
+    for (int i = 0; i < kBinLevelCount; ++i) record.nBinLevels[i] = 60 + (i * 37) % 70;
     return record;
 }
 
@@ -165,7 +165,7 @@ TEST_F(SpectrumWindow, DrawsTheLiveRecordWithPeaksThenStopsAtTheZeroRecord) {
             EXPECT_EQ(capture.Count({x, plot.top - 4, x + 1, plot.bottom}, window_colour::kPeak), 2) << i;
             int loudTop = loudPanel->bars[i].top;
             EXPECT_GE(top + 2, loudTop) << panel->title << " bar " << i;
-            EXPECT_LE(top + 2, loudTop + 20 * plotHeight / kLevelTop + 1) << panel->title << " bar " << i;
+            EXPECT_LE(top + 2, loudTop + 20 * plotHeight / kTopLevel + 1) << panel->title << " bar " << i;
             EXPECT_LT(top + 2, panel->bars[i].top) << panel->title << " bar " << i;
         }
     }
@@ -175,7 +175,7 @@ TEST_F(SpectrumWindow, DrawsTheLiveRecordWithPeaksThenStopsAtTheZeroRecord) {
     Pump(400);
     capture = CaptureClient(hwnd_);
     layout = Expected(zero, WindowState::Stopped, rate_);
-    EXPECT_EQ(Title(hwnd_), "spectrum-view - " + guid_ + " - stopped: the published record is all zero");
+    EXPECT_EQ(Title(hwnd_), "spectrum-view - " + guid_ + " - all zero: stopped or silent");
     ExpectBars(capture, layout.bands);
     ExpectBars(capture, layout.bins);
     EXPECT_EQ(capture.Count(layout.bands.plot, window_colour::kBandBar), 0);

@@ -12,8 +12,8 @@ SpectrumRecord Ramp() {
     SpectrumRecord record{};
     record.nHeader11 = 11;
     record.nHeader12 = -12;
-    for (int i = 0; i < 74; ++i) record.nBandLevels[i] = i * kLevelTop / 73;
-    for (int i = 0; i < 34; ++i) record.nBinLevels[i] = kLevelTop - i * 4;
+    for (int i = 0; i < kBandLevelCount; ++i) record.nBandLevels[i] = i * kTopLevel / (kBandLevelCount - 1);
+    for (int i = 0; i < kBinLevelCount; ++i) record.nBinLevels[i] = kTopLevel - i * 4;
     return record;
 }
 
@@ -39,7 +39,7 @@ TEST(WindowLayout, BarsStandOnThePlotInProportionToTheirLevels) {
             for (size_t i = 0; i < panel->bars.size(); ++i) {
                 const PixelRect& bar = panel->bars[i];
                 EXPECT_EQ(bar.bottom, plot.bottom);
-                EXPECT_NEAR(bar.bottom - bar.top, double(levels[i]) * plotHeight / kLevelTop, 0.5) << i;
+                EXPECT_NEAR(bar.bottom - bar.top, double(levels[i]) * plotHeight / kTopLevel, 0.5) << i;
                 EXPECT_GE(bar.left, plot.left);
                 EXPECT_LE(bar.right, plot.right);
                 EXPECT_GT(bar.right, bar.left) << "bar " << i << " at width " << width;
@@ -48,8 +48,8 @@ TEST(WindowLayout, BarsStandOnThePlotInProportionToTheirLevels) {
                 }
             }
         }
-        EXPECT_EQ(layout.bands.bars.size(), 74u);
-        EXPECT_EQ(layout.bins.bars.size(), 34u);
+        EXPECT_EQ(layout.bands.bars.size(), size_t(kBandLevelCount));
+        EXPECT_EQ(layout.bins.bars.size(), size_t(kBinLevelCount));
         EXPECT_LE(layout.bands.plot.bottom, layout.bins.plot.top - kLineHeight);
         EXPECT_LT(layout.bins.plot.bottom, layout.status.top);
         EXPECT_LE(layout.status.bottom, std::max(height, kMinClientHeight));
@@ -86,7 +86,7 @@ TEST(WindowLayout, PeakMarkersHoldTheHighestLevelAndFallSlowly) {
     WindowLayout layout = LayOutWindow(view, 900, 600);
     const PixelRect& plot = layout.bands.plot;
     const PixelRect& marker = layout.bands.markers[3];
-    EXPECT_EQ(marker.bottom, plot.bottom - (95 * (plot.bottom - plot.top) + kLevelTop / 2) / kLevelTop);
+    EXPECT_EQ(marker.bottom, plot.bottom - (95 * (plot.bottom - plot.top) + kTopLevel / 2) / kTopLevel);
     EXPECT_EQ(marker.bottom - marker.top, 2);
     EXPECT_EQ(marker.left, layout.bands.bars[3].left);
     EXPECT_EQ(marker.right, layout.bands.bars[3].right);
@@ -106,7 +106,7 @@ TEST(WindowLayout, AxesAreLabelledFromTheMappingAtTheRate) {
         view.rate = c.rate;
         WindowLayout layout = LayOutWindow(view, 900, 600);
         for (const PanelLayout* panel : {&layout.bands, &layout.bins}) {
-            const std::array<int, 74>* bands = panel == &layout.bands ? &kBandLevelBins : nullptr;
+            const std::array<int, kBandLevelCount>* bands = panel == &layout.bands ? &kBandLevelBins : nullptr;
             ASSERT_GE(panel->frequencyTicks.size(), 3u);
             for (size_t i = 1; i < panel->frequencyTicks.size(); ++i)
                 EXPECT_GE(panel->frequencyTicks[i].at - panel->frequencyTicks[i - 1].at, 56);
@@ -152,14 +152,13 @@ TEST(WindowLayout, StatusAndHeader) {
         std::string text;
         uint32_t colour;
     };
-    for (const Case& c :
-         {Case{WindowState::Live, "", "live", window_colour::kLive},
-          Case{WindowState::Stopped, "", "stopped: the published record is all zero", window_colour::kStopped},
-          Case{WindowState::NoRecord, "", "no record yet", window_colour::kStopped},
-          Case{WindowState::NotFound, "no endpoint has the GUID {X}",
-               "endpoint not found: no endpoint has the GUID {X}", window_colour::kFault},
-          Case{WindowState::Unreadable, "E_FAIL", "the published store cannot be read: E_FAIL",
-               window_colour::kFault}}) {
+    for (const Case& c : {Case{WindowState::Live, "", "live", window_colour::kLive},
+                          Case{WindowState::Stopped, "", "all zero: stopped or silent", window_colour::kStopped},
+                          Case{WindowState::NoRecord, "", "no record yet", window_colour::kStopped},
+                          Case{WindowState::NotFound, "no endpoint has the GUID {X}",
+                               "endpoint not found: no endpoint has the GUID {X}", window_colour::kFault},
+                          Case{WindowState::Unreadable, "E_FAIL", "the published store cannot be read: E_FAIL",
+                               window_colour::kFault}}) {
         WindowView view;
         view.state = c.state;
         view.detail = c.detail;
