@@ -1,7 +1,7 @@
 // The real-time path: APOProcess, CalcInputFrames and CalcOutputFrames.
-#include <algorithm>
 #include <cstring>
 
+#include "tests/effect/copy_cases.h"
 #include "tests/effect/effect_fixture.h"
 
 namespace {
@@ -193,51 +193,26 @@ TEST_F(ProcessTest, CopyToleratesOverlap) {
     effect.Unlock();
 }
 
-// The copy against memmove, over one block of memory: sizes through the 64- and 16-byte steps with
-// every tail that 4-byte samples leave (4, 8 and 12 bytes), and outputs at the input, starting
-// inside it, starting behind it and overlapping, and just past or just before it, at any byte
-// offset. Nothing outside the output may change.
+// APOProcess's copy against memmove, for the cases and output positions the kernels are tested at
+// (tests/effect/copy_cases.h), through whichever kernel this processor gets.
 TEST_F(ProcessTest, CopyMatchesMemmoveForSizesAndOverlaps) {
-    struct Case {
-        UINT32 channels;
-        UINT32 frames;
-    };
-    const Case cases[] = {{2, 0}, {2, 1}, {2, 15}, {2, 16}, {2, 17}, {2, 480},
-                          {1, 1}, {1, 3}, {1, 7},  {1, 13}, {3, 5},  {3, 480}};
     fake::InstallEngineModule(fake::EngineModule::Absent);
     fake::UninstallInnerApo();
-    for (const Case& c : cases) {
-        const size_t cb = size_t(c.frames) * c.channels * sizeof(float);
-        const std::ptrdiff_t frame = std::ptrdiff_t(c.channels * sizeof(float));
-        std::vector<std::ptrdiff_t> shifts = {0, 3 * frame, -3 * frame, std::ptrdiff_t(cb), -std::ptrdiff_t(cb)};
-        for (std::ptrdiff_t bytes = 1; bytes <= 17; ++bytes) {
-            shifts.push_back(bytes);
-            shifts.push_back(-bytes);
-        }
+    for (const CopyCase& c : CopyCases()) {
         Effect effect;
         ASSERT_EQ(effect.Initialize(SystemEffectsStore()), S_OK);
         ASSERT_EQ(effect.Lock(c.channels), S_OK);
-        for (std::ptrdiff_t shift : shifts) {
+        for (std::ptrdiff_t shift : CopyShifts(c)) {
             SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.frames << " frames, output at " << shift
                                             << " bytes from the input");
-            // The input off the 16-byte grid, with room for the output on either side of it.
-            const size_t inAt = cb + 64 + 3;
-            std::vector<unsigned char> memory(2 * inAt + cb);
-            for (size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<unsigned char>((i * 2654435761u) >> 24);
-            std::vector<unsigned char> expected = memory;
-            std::memmove(expected.data() + inAt + shift, expected.data() + inAt, cb);
-
-            APO_CONNECTION_PROPERTY inConnection{reinterpret_cast<UINT_PTR>(memory.data() + inAt), c.frames,
-                                                 BUFFER_VALID, 0};
-            APO_CONNECTION_PROPERTY outConnection{reinterpret_cast<UINT_PTR>(memory.data() + inAt + shift), 0,
-                                                  BUFFER_INVALID, 0};
+            CopyBlock block(c.Bytes(), shift);
+            APO_CONNECTION_PROPERTY inConnection{reinterpret_cast<UINT_PTR>(block.In()), c.frames, BUFFER_VALID, 0};
+            APO_CONNECTION_PROPERTY outConnection{reinterpret_cast<UINT_PTR>(block.Out()), 0, BUFFER_INVALID, 0};
             APO_CONNECTION_PROPERTY* ins[] = {&inConnection};
             APO_CONNECTION_PROPERTY* outs[] = {&outConnection};
             effect.rt->APOProcess(1, ins, 1, outs);
 
-            const auto got = std::mismatch(memory.begin(), memory.end(), expected.begin()).first;
-            EXPECT_TRUE(got == memory.end())
-                << "first wrong byte at " << (got - memory.begin()) - std::ptrdiff_t(inAt) << " from the input";
+            EXPECT_TRUE(block.MatchesMemmove());
             EXPECT_EQ(outConnection.u32ValidFrameCount, c.frames);
             EXPECT_EQ(outConnection.u32BufferFlags, BUFFER_VALID);
         }
