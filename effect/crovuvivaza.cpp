@@ -13,6 +13,7 @@ CROVUVIVAZA::CROVUVIVAZA()
       pfnCreateKVProc(nullptr),
       pKVProc(nullptr),
       pKVProcessor(nullptr),
+      pfnCopy(ChooseCopyKernel()),
       hAnalysisThread(nullptr) {
     InitializeCriticalSection(&csEngine);
 }

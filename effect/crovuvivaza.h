@@ -6,6 +6,7 @@
 #include "analysis/analyser.h"
 #include "analysis/analysis_thread.h"
 #include "apo/apo_base.h"
+#include "effect/buffer_copy.h"
 #include "effect/irovuvivaza.h"
 #include "effect/kvproc.h"
 #include "platform/com_ref.h"
@@ -82,6 +83,9 @@ private:
     KVProc* pKVProc;
     KVProcessor* pKVProcessor;
     CRITICAL_SECTION csEngine;
+    // The copy for this processor, chosen when the object is made: APOProcess asks the processor
+    // nothing.
+    CopyKernel pfnCopy;
     // The running analysis thread, kept so that the unlock can wait for it to end.
     HANDLE hAnalysisThread;
 };

@@ -4,19 +4,11 @@
 
 namespace {
 
-// Input to output, tolerating overlap; nothing to do when they are one buffer. The module moves
-// the bytes itself, with the processor's string move: the library's memmove lies outside RT_CODE,
-// behind the import table. The string move goes forward, so an output that starts inside the input
-// is copied from the end.
-RT_CODE_SECTION void CopyBuffer(const APO_CONNECTION_PROPERTY& in, const APO_CONNECTION_PROPERTY& out, size_t cb) {
-    auto* to = reinterpret_cast<unsigned char*>(out.pBuffer);
-    const auto* from = reinterpret_cast<const unsigned char*>(in.pBuffer);
+// Input to output, tolerating overlap; nothing to do when they are one buffer.
+RT_CODE_SECTION void CopyBuffer(CopyKernel copy, const APO_CONNECTION_PROPERTY& in, const APO_CONNECTION_PROPERTY& out,
+                                size_t cb) {
     if (out.pBuffer == in.pBuffer) return;
-    if (out.pBuffer > in.pBuffer && out.pBuffer - in.pBuffer < cb) {
-        for (size_t i = cb; i-- > 0;) to[i] = from[i];
-        return;
-    }
-    asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(cb) : : "memory");
+    copy(reinterpret_cast<unsigned char*>(out.pBuffer), reinterpret_cast<const unsigned char*>(in.pBuffer), cb);
 }
 
 }  // namespace
@@ -35,11 +27,11 @@ RT_CODE_SECTION void STDMETHODCALLTYPE CROVUVIVAZA::APOProcess(UINT32 u32NumInpu
                 pInnerApoRT->APOProcess(u32NumInputConnections, ppInputConnections, u32NumOutputConnections,
                                         ppOutputConnections);
             else
-                CopyBuffer(in, out, cb);
+                CopyBuffer(pfnCopy, in, out, cb);
             float* pSamples = reinterpret_cast<float*>(out.pBuffer);
             pKVProcessor->Process(pSamples, pSamples, in.u32ValidFrameCount);
         } else if (u32NumOutputConnections != 0) {
-            CopyBuffer(in, out, cb);
+            CopyBuffer(pfnCopy, in, out, cb);
         }
         out.u32ValidFrameCount = in.u32ValidFrameCount;
         out.u32BufferFlags = in.u32BufferFlags;

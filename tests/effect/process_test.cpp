@@ -1,6 +1,7 @@
 // The real-time path: APOProcess, CalcInputFrames and CalcOutputFrames.
 #include <cstring>
 
+#include "tests/effect/copy_cases.h"
 #include "tests/effect/effect_fixture.h"
 
 namespace {
@@ -190,6 +191,33 @@ TEST_F(ProcessTest, CopyToleratesOverlap) {
         EXPECT_EQ(std::vector<float>(out, out + kSamples), expected);
     }
     effect.Unlock();
+}
+
+// APOProcess's copy against memmove, for the cases and output positions the kernels are tested at
+// (tests/effect/copy_cases.h), through whichever kernel this processor gets.
+TEST_F(ProcessTest, CopyMatchesMemmoveForSizesAndOverlaps) {
+    fake::InstallEngineModule(fake::EngineModule::Absent);
+    fake::UninstallInnerApo();
+    for (const CopyCase& c : CopyCases()) {
+        Effect effect;
+        ASSERT_EQ(effect.Initialize(SystemEffectsStore()), S_OK);
+        ASSERT_EQ(effect.Lock(c.channels), S_OK);
+        for (std::ptrdiff_t shift : CopyShifts(c)) {
+            SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.frames << " frames, output at " << shift
+                                            << " bytes from the input");
+            CopyBlock block(c.Bytes(), shift);
+            APO_CONNECTION_PROPERTY inConnection{reinterpret_cast<UINT_PTR>(block.In()), c.frames, BUFFER_VALID, 0};
+            APO_CONNECTION_PROPERTY outConnection{reinterpret_cast<UINT_PTR>(block.Out()), 0, BUFFER_INVALID, 0};
+            APO_CONNECTION_PROPERTY* ins[] = {&inConnection};
+            APO_CONNECTION_PROPERTY* outs[] = {&outConnection};
+            effect.rt->APOProcess(1, ins, 1, outs);
+
+            EXPECT_TRUE(block.MatchesMemmove());
+            EXPECT_EQ(outConnection.u32ValidFrameCount, c.frames);
+            EXPECT_EQ(outConnection.u32BufferFlags, BUFFER_VALID);
+        }
+        effect.Unlock();
+    }
 }
 
 TEST_F(ProcessTest, FrameCalculationsReturnTheirArgument) {
