@@ -41,6 +41,10 @@ in_section RT_CODE 'CROVUVIVAZA::CalcInputFrames('
 in_section RT_CODE 'CROVUVIVAZA::CalcOutputFrames('
 in_section RT_CODE 'CApoBase::GetLockedSamplesPerFrame('
 in_section RT_CODE 'CApoBase::GetLockedBytesPerContainer('
+# Reached through the copy chosen at construction: an indirect call, which the disassembly scan
+# below cannot follow.
+in_section RT_CODE 'CopyBytesSse2('
+in_section RT_CODE 'CopyBytesAvx('
 in_section RT_DATA 'EffectRegistration'
 
 # inside START SIZE ADDRESS: the address lies in [START, START + SIZE), all in hexadecimal.
