@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds every target of the release preset and runs each benchmark program (every
-# build/release/bin/*_bench). Arguments go to every benchmark; CI passes
+# Builds the benchmarks of the release preset, with what they need, and runs each benchmark
+# program (every build/release/bin/*_bench). Arguments go to every benchmark; CI passes
 # --benchmark_min_time=0.01 for one short run of each.
 set -euo pipefail
 cd "$(dirname "$0")/.."

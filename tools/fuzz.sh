@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds every target of the fuzz preset (clang, libFuzzer) and runs each fuzz target for a while
+# Builds the fuzz targets of the fuzz preset (clang, libFuzzer) and runs each fuzz target for a while
 # from its seed corpus. A crash, leak or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."

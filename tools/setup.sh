@@ -3,7 +3,7 @@
 # argument "wine" also Wine, 32- and 64-bit: the Windows builds need its stdole2.tlb (the type
 # library imports it) and the Wine suite runs on it.
 set -euo pipefail
-packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev clang-format-14
+packages=(cmake ninja-build ccache pkg-config g++ clang libclang-rt-14-dev clang-format-14
           libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
           libsndfile1-dev libcli11-dev libstb-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)

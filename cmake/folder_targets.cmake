@@ -1,0 +1,15 @@
+# folder_targets(NAME FOLDER): the target NAME builds every target defined in FOLDER and below,
+# and through their dependencies what they need, for a preset that builds part of the tree.
+function(folder_targets name folder)
+  set(folders ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+  set(targets)
+  while(folders)
+    list(POP_FRONT folders dir)
+    get_property(defined DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND targets ${defined})
+    list(APPEND folders ${subdirs})
+  endwhile()
+  add_custom_target(${name})
+  add_dependencies(${name} ${targets})
+endfunction()
