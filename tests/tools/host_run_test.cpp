@@ -20,6 +20,14 @@ std::vector<std::string> RecordLines(const std::string& path) { return Lines(Rea
 
 bool AllZero(const std::string& line) { return line.find_first_not_of("0 ") == std::string::npos; }
 
+const std::string kStoreFile = "{0.0.1.00000000}." + kEndpoint + ".store";
+
+// The store is published before the stream starts; a moment later the host is well inside its run.
+void WaitUntilInsideTheRun(const std::string& stores) {
+    for (int i = 0; i < 5000 && !std::filesystem::exists(stores + "/" + kStoreFile); ++i) usleep(1000);
+    usleep(50000);
+}
+
 TEST_F(HostRun, TheSameInputGivesTheSameRecords) {
     ToolRun first = Host({"--seconds", "1", "--records", out_ / "a.bin"});
     ToolRun second = Host({"--seconds", "1", "--records", out_ / "b.bin"});
@@ -152,18 +160,59 @@ TEST_F(HostRun, BadInputFailsWithOneLineAndLeavesNothingBehind) {
     }
 }
 
+// An interrupt, or the terminal closed under the run (SIGHUP), stops it: the outputs stay as they
+// were and the store ends on the zero record.
 TEST_F(HostRun, AnInterruptedRunStopsCleanlyAndLeavesNoOutput) {
-    StartedTool host(HostArgs({"--pace", "realtime", "--seconds", "30", "--output", out_ / "o.wav", "--records",
-                               out_ / "r.bin", "--picture", out_ / "p.png"}));
-    // The store is published before the stream starts; then the host is well inside its run.
-    std::string store = stores_ / "{0.0.1.00000000}.{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}.store";
-    for (int i = 0; i < 5000 && !std::filesystem::exists(store); ++i) usleep(1000);
-    usleep(50000);
-    kill(host.pid(), SIGTERM);
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        std::filesystem::remove(stores_ / kStoreFile);
+        std::ofstream(out_ / "o.wav") << "before";
+        StartedTool host(HostArgs({"--pace", "realtime", "--seconds", "30", "--output", out_ / "o.wav", "--records",
+                                   out_ / "r.bin", "--picture", out_ / "p.png"}));
+        WaitUntilInsideTheRun(stores_.path());
+        kill(host.pid(), signal);
+        ToolRun run = host.Finish();
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "apo-host: interrupted\n");
+        EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"o.wav"}));
+        EXPECT_EQ(ReadFile(out_ / "o.wav"), "before");
+        EXPECT_EQ(View(kEndpoint).out.rfind("zero ", 0), 0u);
+    }
+}
+
+// Under nohup a closed terminal leaves the run alone.
+TEST_F(HostRun, UnderNohupAHangUpIsIgnored) {
+    std::vector<std::string> args = HostArgs({"--pace", "realtime", "--seconds", "0.5", "--output", out_ / "o.wav"});
+    args.insert(args.begin(), "/usr/bin/nohup");
+    StartedTool host(args);
+    WaitUntilInsideTheRun(stores_.path());
+    kill(host.pid(), SIGHUP);
     ToolRun run = host.Finish();
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "apo-host: interrupted\n");
-    EXPECT_TRUE(std::filesystem::is_empty(out_.path()));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"o.wav"}));
+}
+
+// Past the file size limit the write fails and names the file: the run does not die with its
+// temporaries behind.
+TEST_F(HostRun, AFileOverTheSizeLimitIsAWriteError) {
+    struct Case {
+        const char* option;
+        const char* name;
+        rlim_t limit;
+    };
+    // Five seconds: 1.9 MB of audio, 26 records of 472 bytes.
+    const Case cases[] = {{"--output", "o.wav", 64 * 1024}, {"--records", "r.bin", 4096}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(out_ / c.name) << "before";
+        ToolRun run = StartedTool(HostArgs({"--seconds", "5", c.option, out_ / c.name}), c.limit).Finish();
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "apo-host: cannot write " + out_ / c.name + ": File too large\n");
+        EXPECT_EQ(out_.Entries(), (std::vector<std::string>{c.name}));
+        EXPECT_EQ(ReadFile(out_ / c.name), "before");
+        EXPECT_EQ(View(kEndpoint).out.rfind("zero ", 0), 0u);
+        std::filesystem::remove(out_ / c.name);
+    }
 }
 
 TEST_F(HostRun, ThePictureIsAPngOfTheRecords) {

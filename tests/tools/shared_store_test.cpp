@@ -19,7 +19,7 @@ TEST_F(SharedStore, SpectrumViewNeverHangsAndEndsOnAnInterrupt) {
     ToolRun once = StartedTool({SPECTRUM_VIEW, "--once", "--store-folder", folder_.path(), kEndpoint}).FinishWithin(10);
     EXPECT_EQ(once.exitCode, 1) << once.err;
     EXPECT_EQ(once.out, "unreadable 0x80070005 (access denied)\n");
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         StartedTool view({SPECTRUM_VIEW, "--store-folder", folder_.path(), kEndpoint});
         usleep(300000);

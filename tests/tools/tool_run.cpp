@@ -9,7 +9,7 @@
 
 ToolRun RunTool(const std::vector<std::string>& argv) { return StartedTool(argv).Finish(); }
 
-StartedTool::StartedTool(const std::vector<std::string>& argv) {
+StartedTool::StartedTool(const std::vector<std::string>& argv, rlim_t fileSizeLimit) {
     char pattern[] = "/tmp/tool_run.XXXXXX";
     std::string folder = mkdtemp(pattern);
     outPath_ = folder + "/out";
@@ -22,6 +22,8 @@ StartedTool::StartedTool(const std::vector<std::string>& argv) {
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         dup2(none, STDIN_FILENO);
+        rlimit limit{fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
         std::vector<char*> args;
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);

@@ -1,6 +1,7 @@
 // Runs a built tool as a separate process and keeps what it printed.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <string>
@@ -16,10 +17,11 @@ struct ToolRun {
 
 ToolRun RunTool(const std::vector<std::string>& argv);
 
-// The same, started in the background: Finish waits for it.
+// The same, started in the background: Finish waits for it. `fileSizeLimit` is the largest file
+// the tool may write, in bytes (ulimit -f).
 class StartedTool {
 public:
-    explicit StartedTool(const std::vector<std::string>& argv);
+    explicit StartedTool(const std::vector<std::string>& argv, rlim_t fileSizeLimit = RLIM_INFINITY);
     pid_t pid() const { return pid_; }
     ToolRun Finish();
     // Finish, for a tool that must end by itself: one still running after `seconds` is killed

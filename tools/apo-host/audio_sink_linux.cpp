@@ -36,6 +36,16 @@ uint64_t BytesPerSample(int subtype) {
     }
 }
 
+// libsndfile words a failed system call "System error : WHY."; the tools say WHY alone, as for
+// their other files.
+std::string SoundError(SNDFILE* sound) {
+    std::string text = sf_strerror(sound);
+    const std::string prefix = "System error : ";
+    if (sf_error(sound) == SF_ERR_SYSTEM && text.rfind(prefix, 0) == 0 && text.back() == '.')
+        return text.substr(prefix.size(), text.size() - prefix.size() - 1);
+    return text;
+}
+
 }  // namespace
 
 int AudioFileFormat(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames) {
@@ -93,7 +103,7 @@ AudioSink::~AudioSink() {
 
 void AudioSink::Write(const float* samples, size_t frames) {
     if (sf_writef_float(state_->sound, samples, sf_count_t(frames)) != sf_count_t(frames))
-        throw CannotWrite(file_.Target(), sf_strerror(state_->sound));
+        throw CannotWrite(file_.Target(), SoundError(state_->sound));
 }
 
 void AudioSink::Finish() {

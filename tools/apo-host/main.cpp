@@ -75,7 +75,7 @@ int HostMain(int argc, char** argv) {
     options.endpoint = ParseEndpoint(options.endpoint);
     options.liveView = StdoutIsTerminal();
     // An interrupted run still unlocks, unregisters and removes its unfinished outputs.
-    InterruptCatcher interrupts(BrokenPipes::FailTheWrite);
+    InterruptCatcher interrupts(RefusedWrites::FailTheWrite);
     options.interrupted = &interrupts.Interrupted();
 
     HostReport report = RunHost(options);

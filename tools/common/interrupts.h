@@ -1,22 +1,24 @@
 // Ctrl+C and its kin turned into a flag that the tool's loops look at, so that an interrupted
 // run still cleans up (unlocks, unregisters, removes its unfinished outputs). One per process.
-// Linux: SIGINT and SIGTERM, without SA_RESTART, so that a wait on a pipe or a sleep ends with
-// the interrupt. Windows: Ctrl+C, Ctrl+Break and the console's close; a closed console
-// ends the process when its handler returns (at most about 5 s later), so the handler waits
-// until the tool has cleaned up.
+// Linux: SIGINT, SIGTERM and SIGHUP (the terminal closed; left ignored under nohup), without
+// SA_RESTART, so that a wait on a pipe or a sleep ends with the interrupt. Windows: Ctrl+C,
+// Ctrl+Break and the console's close; a closed console ends the process when its handler returns
+// (at most about 5 s later), so the handler waits until the tool has cleaned up.
 #pragma once
 
 #include <atomic>
 
-// What a write to a pipe whose reader went away does. Windows knows only the failed write.
-enum class BrokenPipes {
-    EndTheProcess,  // Linux's SIGPIPE as by default
-    FailTheWrite,   // SIGPIPE ignored: for a tool that must not die with temporary files behind
+// What a write the system refuses does: to a pipe whose reader went away, or past the file size
+// limit (ulimit -f). Windows knows only the failed write.
+enum class RefusedWrites {
+    EndTheProcess,  // Linux's SIGPIPE and SIGXFSZ as by default
+    FailTheWrite,   // both ignored, the write fails with EPIPE or EFBIG: for a tool that must not die
+                    // with temporary files behind
 };
 
 class InterruptCatcher {
 public:
-    explicit InterruptCatcher(BrokenPipes brokenPipes);
+    explicit InterruptCatcher(RefusedWrites refusedWrites);
     InterruptCatcher(const InterruptCatcher&) = delete;
     InterruptCatcher& operator=(const InterruptCatcher&) = delete;
     // The tool has cleaned up: a console being closed may end the process now.

@@ -9,13 +9,20 @@ void Interrupt(int) { interrupted = true; }
 
 }  // namespace
 
-InterruptCatcher::InterruptCatcher(BrokenPipes brokenPipes) {
+InterruptCatcher::InterruptCatcher(RefusedWrites refusedWrites) {
     struct sigaction action {};
     action.sa_handler = Interrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    if (brokenPipes == BrokenPipes::FailTheWrite) std::signal(SIGPIPE, SIG_IGN);
+    // nohup ignores it before the tool starts: the run is meant to outlive the terminal.
+    struct sigaction hangUp {};
+    sigaction(SIGHUP, nullptr, &hangUp);
+    if (hangUp.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
+    if (refusedWrites == RefusedWrites::FailTheWrite) {
+        std::signal(SIGPIPE, SIG_IGN);
+        std::signal(SIGXFSZ, SIG_IGN);
+    }
 }
 
 InterruptCatcher::~InterruptCatcher() = default;

@@ -17,7 +17,7 @@ BOOL WINAPI Interrupt(DWORD event) {
 
 }  // namespace
 
-InterruptCatcher::InterruptCatcher(BrokenPipes) {
+InterruptCatcher::InterruptCatcher(RefusedWrites) {
     cleanedUp = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(Interrupt, TRUE);
 }

@@ -102,7 +102,7 @@ int ViewerMain(int argc, char** argv) {
 
     // An interrupt cuts short the poll's sleep or a write to a full pipe, and the loop sees it at
     // once. The store's reads never block.
-    InterruptCatcher interrupts(BrokenPipes::EndTheProcess);
+    InterruptCatcher interrupts(RefusedWrites::EndTheProcess);
     bool terminal = !once && StdoutIsTerminal();
     TerminalFrame frame(stdout);
     Reading shown;
