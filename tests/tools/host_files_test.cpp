@@ -263,8 +263,8 @@ TEST_F(HostInput, AFileCutShortIsRefusedThroughAPipeAsByName) {
     }
 }
 
-// A WAV written as it streams puts 0xFFFFFFFF in its RIFF and data sizes; a FLAC encoded from a pipe
-// gives 0 total samples. Both are read to the end of their data.
+// A WAV written as it streams puts 0xFFFFFFFF in its RIFF and data sizes, an AU in its data size; a
+// FLAC encoded from a pipe gives 0 total samples. All are read to the end of their data.
 TEST_F(HostInput, AFileOfUnknownLengthIsReadToTheEndOfItsData) {
     auto patch = [&](const std::string& name, size_t at, const std::string& bytes) {
         std::string file = ReadFile(out_ / name);
@@ -276,6 +276,8 @@ TEST_F(HostInput, AFileOfUnknownLengthIsReadToTheEndOfItsData) {
     std::vector<float> samples = ReadFloats(out_ / "stream.wav", info);
     patch("stream.wav", 4, "\xFF\xFF\xFF\xFF");
     patch("stream.wav", ReadFile(out_ / "stream.wav").find("data") + 4, "\xFF\xFF\xFF\xFF");
+    WriteSound(out_ / "stream.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 2, 12000);
+    patch("stream.au", 8, "\xFF\xFF\xFF\xFF");
     WriteSound(out_ / "zero.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 12000);
     // The 36 bits of total samples end the stream info's first 8 bytes, after "fLaC" and its block header.
     std::string flac = ReadFile(out_ / "zero.flac");
@@ -286,12 +288,15 @@ TEST_F(HostInput, AFileOfUnknownLengthIsReadToTheEndOfItsData) {
         SF_INFO written;
         EXPECT_EQ(ReadFloats(out_ / "out.wav", written), samples);
     };
-    for (const char* name : {"stream.wav", "zero.flac"}) {
-        SCOPED_TRACE(name);
-        expectWhole(Host({out_ / name, "--output", out_ / "out.wav"}));
+    struct Case {
+        const char* name;
+        bool throughPipe;  // libsndfile reads FLAC only from a file it can seek
+    };
+    for (Case c : {Case{"stream.wav", true}, Case{"stream.au", true}, Case{"zero.flac", false}}) {
+        SCOPED_TRACE(c.name);
+        expectWhole(Host({out_ / c.name, "--output", out_ / "out.wav"}));
+        if (c.throughPipe) expectWhole(HostOnPipe(ReadFile(out_ / c.name), {"--output", out_ / "out.wav"}));
     }
-    // libsndfile reads FLAC only from a file it can seek.
-    expectWhole(HostOnPipe(ReadFile(out_ / "stream.wav"), {"--output", out_ / "out.wav"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -89,7 +90,8 @@ uint64_t DeclaredFrames(SNDFILE* file, const SF_INFO& info) {
         int fields = at == std::string::npos ? 0
                                              : std::sscanf(text.c_str() + at + std::strlen(chunk.logged),
                                                            "%llu (should be %llu)", &declared, &present);
-        if (fields >= 1 && declared == 0xFFFFFFFF) return 0;
+        // AU logs its 0xFFFFFFFF as -1, which reads back as the largest value.
+        if (fields >= 1 && (declared == 0xFFFFFFFF || declared == ULLONG_MAX)) return 0;
         if (fields != 2 || declared <= present || present < chunk.headerBytes) continue;
         declared -= chunk.headerBytes;
         present -= chunk.headerBytes;
