@@ -233,7 +233,7 @@ TEST_F(HostRun, FileNamesArePrintedWithTheirControlCharactersEscaped) {
 }
 
 // Block decoders fill a block that a pipe cuts short from their buffer: without a check the
-// tail would come out as noise.
+// tail would come out as noise. The whole file still goes through.
 TEST_F(HostInput, AFileCutShortIsRefusedThroughAPipeAsByName) {
     fs::create_directory(out_ / "results");
     struct Case {
@@ -250,6 +250,9 @@ TEST_F(HostInput, AFileCutShortIsRefusedThroughAPipeAsByName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteSound(out_ / c.name, c.format, 1, 48000);
+        ToolRun whole = HostOnPipe(ReadFile(out_ / c.name), {"--output", out_ / "whole.wav"});
+        EXPECT_EQ(whole.exitCode, 0) << whole.err;
+        EXPECT_EQ(whole.err, "");
         fs::resize_file(out_ / c.name, fs::file_size(out_ / c.name) / 2);
         std::vector<std::string> outputs{"--output", out_ / "results/o.wav", "--records", out_ / "results/r.bin"};
         std::vector<std::string> byName = outputs;
