@@ -36,6 +36,20 @@ std::string Drain(int fd) {
     return bytes;
 }
 
+// A ramp of 44.1 kHz frames in the format libsndfile writes.
+void WriteSound(const std::string& path, int format, int channels, sf_count_t frames) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<float> samples(size_t(frames * channels));
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(i % 101) / 101.0f - 0.5f;
+    sf_writef_float(file, samples.data(), frames);
+    sf_close(file);
+}
+
 void MakeSocket(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -44,6 +58,23 @@ void MakeSocket(const std::string& path) {
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << path;
     close(fd);
 }
+
+// Inputs fed through a FIFO. An input the host refuses stays under the 64 KiB a pipe holds, so the
+// feeder never blocks on a host that stops reading.
+class HostInput : public HostRun {
+protected:
+    ToolRun HostOnPipe(const std::string& bytes, std::vector<std::string> args) {
+        std::string pipe = out_ / "pipe";
+        EXPECT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        std::thread feeder(
+            [&] { std::ofstream(pipe, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size())); });
+        args.insert(args.begin(), pipe);
+        ToolRun run = Host(args);
+        feeder.join();
+        fs::remove(pipe);
+        return run;
+    }
+};
 
 TEST_F(HostRun, PipesAndDevicesAreWrittenInPlaceAndStayWhatTheyAre) {
     ASSERT_EQ(mkfifo((out_ / "pipe").c_str(), 0600), 0);
@@ -138,24 +169,12 @@ TEST_F(HostRun, NamesOfOneFileAreRefusedBeforeAnyWork) {
 
 TEST_F(HostRun, AFileCutShortIsAnErrorNotTheEndOfTheAudio) {
     fs::create_directory(out_ / "results");
-    auto write = [&](const std::string& name, int format, int channels, sf_count_t frames) {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = channels;
-        info.format = format;
-        SNDFILE* file = sf_open((out_ / name).c_str(), SFM_WRITE, &info);
-        ASSERT_NE(file, nullptr);
-        std::vector<float> samples(size_t(frames * channels));
-        for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(i % 101) / 101.0f - 0.5f;
-        sf_writef_float(file, samples.data(), frames);
-        sf_close(file);
-    };
     auto cut = [&](const std::string& name, uintmax_t bytes) { fs::resize_file(out_ / name, bytes); };
-    write("header.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 132300);
+    WriteSound(out_ / "header.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 132300);
     cut("header.flac", 42);  // "fLaC" and the stream info, which declares the length
-    write("cut.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000);
+    WriteSound(out_ / "cut.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000);
     cut("cut.wav", 100000);  // the float header takes 88 bytes, a frame 8
-    write("cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 132300);
+    WriteSound(out_ / "cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 132300);
     cut("cut.aiff", 50000);
     struct Case {
         const char* name;
@@ -173,17 +192,11 @@ TEST_F(HostRun, AFileCutShortIsAnErrorNotTheEndOfTheAudio) {
     }
 }
 
-TEST_F(HostRun, APipeIsReadAsAStream) {
+TEST_F(HostInput, APipeIsReadAsAStream) {
     std::vector<float> samples(2 * 12000);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(i % 97) / 97.0f - 0.5f;
     WriteFloatWav(out_ / "in.wav", 48000, 2, samples);
-    ASSERT_EQ(mkfifo((out_ / "pipe").c_str(), 0600), 0);
-    std::thread feeder([&] {
-        std::string bytes = ReadFile(out_ / "in.wav");
-        std::ofstream(out_ / "pipe", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    });
-    ToolRun run = Host({out_ / "pipe", "--output", out_ / "out.wav"});
-    feeder.join();
+    ToolRun run = HostOnPipe(ReadFile(out_ / "in.wav"), {"--output", out_ / "out.wav"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("processed   12000 frames"), std::string::npos) << run.out;
     SF_INFO info;
@@ -217,6 +230,76 @@ TEST_F(HostRun, FileNamesArePrintedWithTheirControlCharactersEscaped) {
     ToolRun run = Host({out_ / "a\x1b]0;owned\x07.wav"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "apo-host: cannot read " + out_ / "a\\x1B]0;owned\\x07.wav" + ": no such file\n");
+}
+
+// Block decoders fill a block that a pipe cuts short from their buffer: without a check the
+// tail would come out as noise. The whole file still goes through.
+TEST_F(HostInput, AFileCutShortIsRefusedThroughAPipeAsByName) {
+    fs::create_directory(out_ / "results");
+    struct Case {
+        const char* name;
+        int format;
+        std::string byName;
+        std::string throughPipe;
+    };
+    const Case cases[] = {
+        {"ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, "20286 of the 49188", "20286 of the 49068"},
+        {"ms.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, "20286 of the 40990", "20286 of the 49008"},
+        {"pcm.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, "23994 of the 48000", "23994 of the 48000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSound(out_ / c.name, c.format, 1, 48000);
+        ToolRun whole = HostOnPipe(ReadFile(out_ / c.name), {"--output", out_ / "whole.wav"});
+        EXPECT_EQ(whole.exitCode, 0) << whole.err;
+        EXPECT_EQ(whole.err, "");
+        fs::resize_file(out_ / c.name, fs::file_size(out_ / c.name) / 2);
+        std::vector<std::string> outputs{"--output", out_ / "results/o.wav", "--records", out_ / "results/r.bin"};
+        std::vector<std::string> byName = outputs;
+        byName.insert(byName.begin(), out_ / c.name);
+        ExpectRefused(Host(byName),
+                      "cannot read " + out_ / c.name + ": it ends after " + c.byName + " frames it declares",
+                      out_ / "results");
+        ExpectRefused(HostOnPipe(ReadFile(out_ / c.name), outputs),
+                      "cannot read " + out_ / "pipe" + ": it ends after " + c.throughPipe + " frames it declares",
+                      out_ / "results");
+    }
+}
+
+// A WAV written as it streams puts 0xFFFFFFFF in its RIFF and data sizes, an AU in its data size; a
+// FLAC encoded from a pipe gives 0 total samples. All are read to the end of their data.
+TEST_F(HostInput, AFileOfUnknownLengthIsReadToTheEndOfItsData) {
+    auto patch = [&](const std::string& name, size_t at, const std::string& bytes) {
+        std::string file = ReadFile(out_ / name);
+        file.replace(at, bytes.size(), bytes);
+        std::ofstream(out_ / name, std::ios::binary).write(file.data(), std::streamsize(file.size()));
+    };
+    SF_INFO info;
+    WriteSound(out_ / "stream.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 12000);
+    std::vector<float> samples = ReadFloats(out_ / "stream.wav", info);
+    patch("stream.wav", 4, "\xFF\xFF\xFF\xFF");
+    patch("stream.wav", ReadFile(out_ / "stream.wav").find("data") + 4, "\xFF\xFF\xFF\xFF");
+    WriteSound(out_ / "stream.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 2, 12000);
+    patch("stream.au", 8, "\xFF\xFF\xFF\xFF");
+    WriteSound(out_ / "zero.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 12000);
+    // The 36 bits of total samples end the stream info's first 8 bytes, after "fLaC" and its block header.
+    std::string flac = ReadFile(out_ / "zero.flac");
+    patch("zero.flac", 21, std::string{char(flac[21] & 0xF0), 0, 0, 0, 0});
+    auto expectWhole = [&](const ToolRun& run) {
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("processed   12000 frames"), std::string::npos) << run.out;
+        SF_INFO written;
+        EXPECT_EQ(ReadFloats(out_ / "out.wav", written), samples);
+    };
+    struct Case {
+        const char* name;
+        bool throughPipe;  // libsndfile reads FLAC only from a file it can seek
+    };
+    for (Case c : {Case{"stream.wav", true}, Case{"stream.au", true}, Case{"zero.flac", false}}) {
+        SCOPED_TRACE(c.name);
+        expectWhole(Host({out_ / c.name, "--output", out_ / "out.wav"}));
+        if (c.throughPipe) expectWhole(HostOnPipe(ReadFile(out_ / c.name), {"--output", out_ / "out.wav"}));
+    }
 }
 
 }  // namespace

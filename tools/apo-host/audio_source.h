@@ -12,7 +12,7 @@ public:
     virtual ~AudioSource() = default;
     // The samples' own format, as the host offers it to the effect.
     virtual StreamFormat Format() const = 0;
-    // The length the source declares; 0 when it does not say (a stream).
+    // The length the source declares; 0 when it does not say (a stream, a header of unknown length).
     virtual uint64_t Frames() const = 0;
     virtual std::string Description() const = 0;
     // Up to `frames` interleaved frames, converted to 32-bit float; 0 at the end. ToolError when

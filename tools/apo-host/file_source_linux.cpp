@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -64,24 +65,34 @@ uint64_t BytesPerFrame(const SF_INFO& info) {
     }
 }
 
-// The frames a file declares. libsndfile cuts a data chunk that runs past the end of the file
-// to what is there, and says so only in its log: "data : DECLARED (should be PRESENT)".
+// libsndfile's log of the header it parsed and of what it met while decoding.
+std::string LogText(SNDFILE* file) {
+    std::vector<char> log(65536);
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), int(log.size()));
+    return log.data();
+}
+
+// The frames a file declares; 0 when it says "until the end": a WAV written as it streams puts
+// 0xFFFFFFFF in its sizes, and libsndfile gives SF_COUNT_MAX for a FLAC of 0 total samples. libsndfile
+// cuts a data chunk that runs past the end of a file to what is there, and says so only in its log:
+// "data : DECLARED (should be PRESENT)" (AU: "Data Size   : ..."); a pipe's end is not known, so there it logs "data :
+// DECLARED".
 uint64_t DeclaredFrames(SNDFILE* file, const SF_INFO& info) {
     struct Chunk {
         const char* logged;
         unsigned long long headerBytes;  // before the samples, within the chunk's size
     };
-    std::vector<char> log(65536);
-    sf_command(file, SFC_GET_LOG_INFO, log.data(), int(log.size()));
-    std::string text(log.data());
-    for (Chunk chunk : {Chunk{"data : ", 0}, Chunk{"SSND : ", 8}}) {
+    if (info.frames == SF_COUNT_MAX) return 0;
+    std::string text = LogText(file);
+    for (Chunk chunk : {Chunk{"data : ", 0}, Chunk{"SSND : ", 8}, Chunk{"Data Size   : ", 0}}) {
         size_t at = text.find(chunk.logged);
         unsigned long long declared = 0, present = 0;
-        if (at == std::string::npos ||
-            std::sscanf(text.c_str() + at + std::strlen(chunk.logged), "%llu (should be %llu)", &declared, &present) !=
-                2 ||
-            declared <= present || present < chunk.headerBytes)
-            continue;
+        int fields = at == std::string::npos ? 0
+                                             : std::sscanf(text.c_str() + at + std::strlen(chunk.logged),
+                                                           "%llu (should be %llu)", &declared, &present);
+        // AU logs its 0xFFFFFFFF as -1, which reads back as the largest value.
+        if (fields >= 1 && (declared == 0xFFFFFFFF || declared == ULLONG_MAX)) return 0;
+        if (fields != 2 || declared <= present || present < chunk.headerBytes) continue;
         declared -= chunk.headerBytes;
         present -= chunk.headerBytes;
         uint64_t frameBytes = BytesPerFrame(info);
@@ -91,6 +102,10 @@ uint64_t DeclaredFrames(SNDFILE* file, const SF_INFO& info) {
     }
     return uint64_t(info.frames);
 }
+
+// A block decoder (IMA or MS ADPCM, GSM, ...) fills a block that its source cuts short with what
+// its buffer held, and says so only in the log; through a pipe nothing else shows the cut.
+bool ReadShort(SNDFILE* file) { return LogText(file).find("*** Warning : short read") != std::string::npos; }
 
 class FileSource final : public AudioSource {
 public:
@@ -104,9 +119,11 @@ public:
     size_t Read(float* samples, size_t frames) override {
         sf_count_t got = sf_readf_float(file_, samples, sf_count_t(frames));
         if (got < sf_count_t(frames) && sf_error(file_) != SF_ERR_NO_ERROR) throw CannotRead(path_, sf_strerror(file_));
-        read_ += uint64_t(got);
-        // A stream that says no length ends where it ends; a file must reach the length it declares.
-        if (got < sf_count_t(frames) && declared_ > 0 && read_ < declared_)
+        // A source that says no length ends where it ends; one that declares a length must reach it
+        // with every frame decoded from bytes it holds (a short block's frames are not counted).
+        bool shortBlock = declared_ > 0 && ReadShort(file_);
+        if (!shortBlock) read_ += uint64_t(got);
+        if (shortBlock || (got < sf_count_t(frames) && declared_ > 0 && read_ < declared_))
             throw CannotRead(path_, "it ends after " + std::to_string(read_) + " of the " + std::to_string(declared_) +
                                         " frames it declares");
         return size_t(got);
@@ -144,6 +161,5 @@ std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path) {
         sf_close(file);
         throw CannotRead(path, "it holds no audio frames");
     }
-    uint64_t declared = stream && info.frames == SF_COUNT_MAX ? 0 : DeclaredFrames(file, info);
-    return std::make_unique<FileSource>(path, file, info, declared);
+    return std::make_unique<FileSource>(path, file, info, DeclaredFrames(file, info));
 }

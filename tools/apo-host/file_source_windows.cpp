@@ -15,6 +15,9 @@
 
 namespace {
 
+// A WAV written as it streams leaves its RIFF and data sizes at this: they run to the end of the file.
+constexpr DWORD kUntilTheEnd = 0xFFFFFFFF;
+
 // The sub-format of WAVE_FORMAT_EXTENSIBLE is the format tag in this GUID's first field.
 constexpr GUID kTagGuid{0, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 
@@ -81,13 +84,13 @@ public:
     uint64_t Frames() const override { return declared_; }
     std::string Description() const override { return PathText(path_); }
     size_t Read(float* out, size_t frames) override {
-        size_t wanted = size_t(std::min<uint64_t>(frames, declared_ - read_));
+        size_t wanted = declared_ ? size_t(std::min<uint64_t>(frames, declared_ - read_)) : frames;
         bytes_.resize(wanted * samples_.blockAlign);
         LONG got = mmioRead(mmio_, reinterpret_cast<HPSTR>(bytes_.data()), LONG(bytes_.size()));
         if (got < 0) throw CannotRead(path_, SystemErrorText(GetLastError()));
         size_t frameCount = size_t(got) / samples_.blockAlign;
         read_ += frameCount;
-        if (frameCount < wanted)
+        if (declared_ && frameCount < wanted)
             throw CannotRead(path_, "it ends after " + std::to_string(read_) + " of the " + std::to_string(declared_) +
                                         " frames it declares");
         Convert(out, frameCount * samples_.format.channels);
@@ -110,7 +113,7 @@ private:
     HANDLE file_;
     HMMIO mmio_;
     Samples samples_;
-    uint64_t declared_;
+    uint64_t declared_;  // 0: to the end of the file
     uint64_t read_ = 0;
     std::vector<unsigned char> bytes_;
 };
@@ -157,13 +160,17 @@ std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path) {
         if (mmioDescend(mmio, &riff, nullptr, 0) != MMSYSERR_NOERROR || riff.ckid != FOURCC_RIFF)
             throw CannotRead(path, "it is not a RIFF file (on Windows the host reads WAV only)");
         if (riff.fccType != mmioFOURCC('W', 'A', 'V', 'E')) throw CannotRead(path, "it is a RIFF file, but not WAVE");
+        LARGE_INTEGER size{};
+        // mmio looks for chunks only within the parent's size, which this one overflows.
+        if (riff.cksize == kUntilTheEnd && GetFileSizeEx(file, &size))
+            riff.cksize = DWORD(size.QuadPart - riff.dwDataOffset);
         Samples samples = ReadFormat(mmio, riff, path);
         MMCKINFO data{};
         data.ckid = mmioFOURCC('d', 'a', 't', 'a');
         if (mmioDescend(mmio, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
             throw CannotRead(path, "it has no data chunk");
-        uint64_t declared = data.cksize / samples.blockAlign;
-        if (declared == 0) throw CannotRead(path, "it holds no audio frames");
+        uint64_t declared = data.cksize == kUntilTheEnd ? 0 : data.cksize / samples.blockAlign;
+        if (declared == 0 && data.cksize != kUntilTheEnd) throw CannotRead(path, "it holds no audio frames");
         return std::make_unique<WavSource>(path, file, mmio, samples, declared);
     } catch (...) {
         mmioClose(mmio, 0);

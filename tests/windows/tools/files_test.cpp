@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -240,6 +241,23 @@ TEST_F(Folder, ATruncatedWavEndsWithTheFramesReadAndDeclared) {
     EXPECT_EQ(source->Read(block.data(), 50), 50u);
     EXPECT_EQ(ErrorOf([&] { source->Read(block.data(), 50); }),
               "cannot read " + PathText(Path("in.wav")) + ": it ends after 60 of the 100 frames it declares");
+}
+
+// A WAV written as it streams leaves its RIFF and data sizes at 0xFFFFFFFF: its data is read to the
+// end of the file, and no length is declared.
+TEST_F(Folder, AWavOfUnknownLengthIsReadToTheEndOfTheFile) {
+    std::vector<unsigned char> samples;
+    std::vector<float> expected;
+    for (int i = 0; i < 2 * 150; ++i) {
+        Put16(samples, uint16_t(i * 64));
+        expected.push_back(float(int16_t(i * 64)) / 32768.0f);
+    }
+    std::vector<unsigned char> wav = MakeWav({1, 0, 2, 16, samples, 0xFFFFFFFF, false});
+    std::fill(wav.begin() + 4, wav.begin() + 8, 0xFF);
+    WriteBytes("in.wav", wav);
+    std::unique_ptr<AudioSource> source = OpenAudioFile(Path("in.wav"));
+    EXPECT_EQ(source->Frames(), 0u);
+    EXPECT_EQ(ReadAll(*source), expected);
 }
 
 // What the sink writes reads back sample for sample, for each channel layout of the header.
