@@ -22,3 +22,8 @@ ComRef<IAudioProcessingObject> ApoModule::CreateEffect() {
                         HresultText(hr));
     return effect;
 }
+
+void ApoModule::RequireEngine() const {
+    if (!EngineBeside())
+        throw ToolError("the engine module DIRIVAVE.DLL was not found beside the module " + PathText(path_));
+}
