@@ -7,14 +7,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "effect/irovuvivaza.h"
-#include "platform/apo.h"
 #include "platform/controls.h"
+#include "tests/module_effect.h"
 #include "tests/test_files.h"
 
 namespace {
-
-typedef HRESULT(STDMETHODCALLTYPE* GetClassObjectProc)(REFCLSID, REFIID, LPVOID*);
 
 std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
@@ -41,17 +38,9 @@ protected:
         HMODULE module = LoadLibraryW(Utf16(moduleFolder / "module/VEDUDUZO.DLL").c_str());
         EXPECT_NE(module, nullptr);
         if (!module) return -1;
-        auto getClassObject = ExportAs<GetClassObjectProc>(GetProcAddress(module, "DllGetClassObject"));
-        IClassFactory* factory = nullptr;
-        EXPECT_EQ(getClassObject(CLSID_CROVUVIVAZA, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-        IAudioProcessingObject* apo = nullptr;
-        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IAudioProcessingObject, reinterpret_cast<void**>(&apo)), S_OK);
-        factory->Release();
-        APOInitSystemEffects record{};
-        record.APOInit.cbSize = sizeof(record);
-        EXPECT_EQ(apo->Initialize(sizeof(record), reinterpret_cast<BYTE*>(&record)), S_OK);
+        IAudioProcessingObject* apo = CreateInitializedEffect(module, nullptr);
         int loads = layer::ModuleLoadCount(WSTR("DIRIVAVE.DLL"));
-        apo->Release();
+        if (apo) apo->Release();
         EXPECT_TRUE(FreeLibrary(module));
         return loads;
     }

@@ -4,13 +4,10 @@
 
 #include <string>
 
-#include "platform/apo.h"
-#include "platform/module_ids.h"
+#include "tests/module_effect.h"
 #include "tests/windows/module/module_file.h"
 
 namespace {
-
-typedef HRESULT(STDMETHODCALLTYPE* GetClassObjectProc)(REFCLSID, REFIID, LPVOID*);
 
 std::wstring MakeFolder(const std::wstring& parent, const wchar_t* name) {
     std::wstring folder = parent + name + L"\\";
@@ -53,22 +50,13 @@ protected:
         HMODULE module = LoadLibraryW((moduleFolder + L"VEDUDUZO.DLL").c_str());
         EXPECT_NE(module, nullptr);
         if (!module) return L"";
-        auto getClassObject = reinterpret_cast<GetClassObjectProc>(
-            reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
-        IClassFactory* factory = nullptr;
-        EXPECT_EQ(getClassObject(CLSID_CROVUVIVAZA, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-        IAudioProcessingObject* apo = nullptr;
-        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IAudioProcessingObject, reinterpret_cast<void**>(&apo)), S_OK);
-        factory->Release();
-        APOInitSystemEffects record{};
-        record.APOInit.cbSize = sizeof(record);
-        EXPECT_EQ(apo->Initialize(sizeof(record), reinterpret_cast<BYTE*>(&record)), S_OK);
+        IAudioProcessingObject* apo = CreateInitializedEffect(module, nullptr);
         std::wstring engine;
         if (HMODULE loaded = GetModuleHandleW(L"DIRIVAVE.DLL")) {
             wchar_t file[MAX_PATH];
             engine.assign(file, GetModuleFileNameW(loaded, file, MAX_PATH));
         }
-        apo->Release();
+        if (apo) apo->Release();
         FreeLibrary(module);
         return engine;
     }
