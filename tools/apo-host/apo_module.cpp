@@ -24,6 +24,8 @@ ComRef<IAudioProcessingObject> ApoModule::CreateEffect() {
 }
 
 void ApoModule::RequireEngine() const {
-    if (!EngineBeside())
+    // Only a file this run registered is known to serve the class; a registration found in place
+    // names a file of its own, with its own engine.
+    if (registered_ && !EngineBeside())
         throw ToolError("the engine module DIRIVAVE.DLL was not found beside the module " + PathText(path_));
 }

@@ -24,7 +24,8 @@ public:
     void Register();
     // The effect through CoCreateInstance, as the audio engine creates it.
     ComRef<IAudioProcessingObject> CreateEffect();
-    // ToolError when the engine module DIRIVAVE.DLL is not beside the module: the effect then runs
+    // ToolError when the engine module DIRIVAVE.DLL is not beside the module this run registered
+    // (a registration found in place is taken as it is): the effect then runs
     // without an engine and no analysis ever happens, which would otherwise show only as missing spectra.
     void RequireEngine() const;
 
