@@ -2,6 +2,7 @@
 
 #include "analysis/analyser.h"
 #include "effect/crovuvivaza.h"
+#include "effect/engine_module.h"
 #include "platform/module_ids.h"
 
 namespace {
@@ -67,7 +68,7 @@ HRESULT STDMETHODCALLTYPE CROVUVIVAZA::Initialize(UINT32 cbDataSize, BYTE* pbyDa
     }
 
     // 7. The engine module and its engine object.
-    hEngineModule = LoadLibraryW(WSTR("DIRIVAVE.DLL"));
+    hEngineModule = LoadEngineModule();
     pfnCreateKVProc = hEngineModule != nullptr ? FindCreateKVProc(hEngineModule) : nullptr;
     if (pfnCreateKVProc != nullptr) pKVProc = pfnCreateKVProc(0);
 

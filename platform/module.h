@@ -19,6 +19,11 @@ constexpr DWORD DLL_THREAD_ATTACH = 2;
 constexpr DWORD DLL_THREAD_DETACH = 3;
 
 constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x2;
+// A full path with LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR: the module's dependencies are looked for in its
+// own folder. A bare name with LOAD_LIBRARY_SEARCH_SYSTEM32 and no other search flag: only the system
+// folder is searched, never the executable's folder, the current folder or the search path.
+constexpr DWORD LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR = 0x100;
+constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800;
 constexpr UINT CP_ACP = 0;
 
 constexpr DWORD MAX_PATH = 260;

@@ -54,9 +54,17 @@ Module* FindModule(HMODULE handle) {
     return found == modules.end() ? nullptr : *found;
 }
 
+// An in-process module stands for a file of its name beside the executable, so that full path
+// names it too.
 Module* FindInProcessModule(std::u16string_view name) {
+    std::u16string_view fileName = FileNamePart(name);
+    std::optional<std::string> folder = platform_text::Utf16ToUtf8(name.substr(0, name.size() - fileName.size()));
+    const std::string& executable = Executable()->path;
+    bool besideExecutable = folder && *folder == executable.substr(0, executable.find_last_of('/') + 1);
     for (Module* module : TheLoader().modules)
-        if (module->kind == Module::Kind::InProcess && SameText(module->name, name)) return module;
+        if (module->kind == Module::Kind::InProcess &&
+            (SameText(module->name, name) || (besideExecutable && SameText(module->name, fileName))))
+            return module;
     return nullptr;
 }
 

@@ -13,6 +13,8 @@ namespace {
 
 constexpr long kErrorBadExeFormat = 193;
 
+bool IsPath(std::u16string_view name) { return name.find(u'/') != std::u16string_view::npos; }
+
 // The module's own definition of the symbol, not one of an object it depends on: the platform
 // looks only at the module's own exports.
 void* OwnSymbol(const Module& module, const char* symbol) {
@@ -69,7 +71,9 @@ void Unload(Module* module) {
     }
 }
 
-HMODULE Load(LPCWSTR name, bool forCode) {
+// searchFolders false: a bare name finds only a module already in the process. The layer has no
+// system folder, so that is all the system folder search of LOAD_LIBRARY_SEARCH_SYSTEM32 finds.
+HMODULE Load(LPCWSTR name, bool forCode, bool searchFolders) {
     if (!name) {
         SetError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -81,8 +85,9 @@ HMODULE Load(LPCWSTR name, bool forCode) {
         return nullptr;
     }
     Module* module = FindInProcessModule(requested);
+    if (!module && !searchFolders && !IsPath(requested)) module = FindLoadedModule(requested);
     if (!module) {
-        std::string path = FindModuleFile(requested);
+        std::string path = searchFolders || IsPath(requested) ? FindModuleFile(requested) : std::string();
         std::optional<std::u16string> name = platform_text::Utf8ToUtf16(path);
         if (path.empty() || !name) {
             SetError(ERROR_MOD_NOT_FOUND);
@@ -114,13 +119,16 @@ Module* OpenModule(HMODULE handle) {
 
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
     CountSystemCall();
-    return Load(lpLibFileName, true);
+    return Load(lpLibFileName, true, true);
 }
 
-// Only LOAD_LIBRARY_AS_DATAFILE changes anything: the module is then there for its resources.
+// LOAD_LIBRARY_AS_DATAFILE: the module is there for its resources. LOAD_LIBRARY_SEARCH_SYSTEM32 keeps
+// a bare name out of the folder search; dependencies are ELF objects, so LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR
+// changes nothing here.
 HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD dwFlags) {
     CountSystemCall();
-    return Load(lpLibFileName, (dwFlags & LOAD_LIBRARY_AS_DATAFILE) == 0);
+    return Load(lpLibFileName, (dwFlags & LOAD_LIBRARY_AS_DATAFILE) == 0,
+                (dwFlags & LOAD_LIBRARY_SEARCH_SYSTEM32) == 0);
 }
 
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {

@@ -8,14 +8,13 @@
 #include "effect/irovuvivaza.h"
 #include "platform/apo.h"
 #include "platform/controls.h"
+#include "tests/module_effect.h"
 
 namespace {
 
 const char kModulePath[] = VEDUDUZO_PATH;
 const WCHAR* const kEndpointId = WSTR("{0.0.1.00000000}.{51D0C9E2-3A4B-4C5D-8E6F-7A8B9C0D1E2F}");
 const WCHAR* const kGuid = WSTR("{51D0C9E2-3A4B-4C5D-8E6F-7A8B9C0D1E2F}");
-
-typedef HRESULT(STDMETHODCALLTYPE* GetClassObjectProc)(REFCLSID, REFIID, LPVOID*);
 
 // Stereo float at 48000 Hz, on the stack; the count is not watched.
 class StereoFloat final : public IAudioMediaType {
@@ -61,17 +60,8 @@ protected:
 
     // A new effect object of the module, initialized and locked.
     void CreateLockedEffect(IAudioProcessingObjectConfiguration** ppConfig) {
-        auto getClassObject = ExportAs<GetClassObjectProc>(GetProcAddress(module, "DllGetClassObject"));
-        ASSERT_NE(getClassObject, nullptr);
-        IClassFactory* factory = nullptr;
-        ASSERT_EQ(getClassObject(CLSID_CROVUVIVAZA, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-        IAudioProcessingObject* apo = nullptr;
-        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IAudioProcessingObject, reinterpret_cast<void**>(&apo)), S_OK);
-        factory->Release();
-        APOInitSystemEffects record{};
-        record.APOInit.cbSize = sizeof(record);
-        record.pAPOSystemEffectsProperties = systemEffects;
-        EXPECT_EQ(apo->Initialize(sizeof(record), reinterpret_cast<BYTE*>(&record)), S_OK);
+        IAudioProcessingObject* apo = CreateInitializedEffect(module, systemEffects);
+        ASSERT_NE(apo, nullptr);
         ASSERT_EQ(apo->QueryInterface(IID_IAudioProcessingObjectConfiguration, reinterpret_cast<void**>(ppConfig)),
                   S_OK);
         apo->Release();

@@ -110,6 +110,31 @@ TEST_F(FileModuleTest, BareNamesAreSearchedInThePlatformsOrder) {
     }
 }
 
+// A bare name for the system folder alone: the layer has none, so no folder of the bare-name search
+// is looked at, and only a module already loaded under that name answers.
+TEST_F(FileModuleTest, SystemFolderLoadsSearchNoOtherFolder) {
+    constexpr DWORD kSafe = LOAD_LIBRARY_SEARCH_SYSTEM32;
+    layer::AddModuleSearchDir(kModules + "/extra");
+    setenv("MODULE_PATH", (kModules + "/env").c_str(), 1);
+    for (const char16_t* name : {u"PLATPROBE.DLL", u"SIBLING.DLL", u"ENVONLY.DLL"}) {
+        SCOPED_TRACE(platform_text::Utf16ToUtf8(name).value());
+        SetLastError(0);
+        EXPECT_EQ(LoadLibraryExW(name, nullptr, kSafe), nullptr);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+    }
+    EXPECT_TRUE(TakeEvents().empty());
+
+    HMODULE byPath = LoadLibraryExW(Wide(kModules + "/extra/PLATPROBE.DLL").c_str(), nullptr,
+                                    LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | kSafe);
+    ASSERT_NE(byPath, nullptr);
+    EXPECT_EQ(CopyOf(byPath), 2);
+    HMODULE byName = LoadLibraryExW(u"platprobe.dll", nullptr, kSafe);
+    EXPECT_EQ(byName, byPath);
+    EXPECT_EQ(layer::ModuleLoadCount(u"PLATPROBE.DLL"), 2);
+    FreeLibrary(byName);
+    FreeLibrary(byPath);
+}
+
 TEST_F(FileModuleTest, SameFileGivesTheSameHandleAndOneAttach) {
     const std::string path = kModules + "/extra/PLATPROBE.DLL";
     HMODULE byPath = LoadLibraryW(Wide(path).c_str());

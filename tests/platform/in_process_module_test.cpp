@@ -86,6 +86,30 @@ TEST_F(InProcessModuleTest, HiddenRemovedAndUnknownModulesAreNotFound) {
     EXPECT_EQ(LoadLibraryW(u"FAKEENGINE.DLL"), nullptr);  // the reset took the module away
 }
 
+// A module added in process stands for a file beside the executable: that full path names it, a
+// path elsewhere does not, and a bare name for the system folder alone finds it as already loaded.
+TEST_F(InProcessModuleTest, APathBesideTheExecutableNamesTheModule) {
+    WCHAR executable[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, executable, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    std::u16string folder(executable, length);
+    folder.resize(folder.find_last_of(u'/') + 1);
+    struct Case {
+        std::u16string name;
+        DWORD flags;
+        bool found;
+    };
+    for (const Case& c : {Case{folder + u"FAKEENGINE.DLL", 0, true},
+                          Case{folder + u"fakeengine.dll", LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR, true},
+                          Case{u"FAKEENGINE.DLL", LOAD_LIBRARY_SEARCH_SYSTEM32, true},
+                          Case{u"/nowhere/FAKEENGINE.DLL", 0, false}, Case{folder + u"sub/FAKEENGINE.DLL", 0, false}}) {
+        HMODULE module = LoadLibraryExW(c.name.c_str(), nullptr, c.flags);
+        EXPECT_EQ(module, c.found ? engine : nullptr) << c.flags;
+        if (module) FreeLibrary(module);
+    }
+    EXPECT_EQ(layer::ModuleLoadCount(u"FAKEENGINE.DLL"), 0);
+}
+
 // A data-file load is for resources: DllMain does not run until a load for code comes.
 TEST_F(InProcessModuleTest, DataFileLoadCountsWithoutDllMain) {
     HMODULE data = LoadLibraryExW(u"FAKEENGINE.DLL", nullptr, LOAD_LIBRARY_AS_DATAFILE);

@@ -288,6 +288,22 @@ TEST_F(HostRun, AModulePathThatIsNotTextIsRefused) {
     EXPECT_EQ(run.err, "apo-host: cannot load module " + PathText(module) + ": its path is not UTF-8 text\n");
 }
 
+// Without its engine the effect only copies and never analyses: the host names the missing file
+// instead of running to a result without spectra.
+TEST_F(HostRun, AModuleWithoutItsEngineBesideItIsRefused) {
+    std::string module = out_ / "VEDUDUZO.DLL";
+    std::filesystem::copy_file(std::filesystem::path(APO_HOST).parent_path() / "VEDUDUZO.DLL", module);
+    ToolRun run = Host({"--module", module, "--seconds", "0.5"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "apo-host: the engine module DIRIVAVE.DLL was not found beside the module " + PathText(module) + "\n");
+
+    std::filesystem::copy_file(std::filesystem::path(APO_HOST).parent_path() / "DIRIVAVE.DLL", out_ / "DIRIVAVE.DLL");
+    ToolRun beside = Host({"--module", module, "--seconds", "0.5"});
+    EXPECT_EQ(beside.exitCode, 0) << beside.err;
+}
+
 TEST(ToolHelp, EveryToolExplainsItsOptions) {
     ToolRun host = RunTool({APO_HOST, "--help"});
     EXPECT_EQ(host.exitCode, 0);

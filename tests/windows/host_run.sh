@@ -122,6 +122,11 @@ bad() {
 wine_regsvr32 /s /u "$(win "$bin/VEDUDUZO.DLL")"
 bad "a missing module" 1 "$(win sweep-silence.wav)" --module 'C:\no\such\VEDUDUZO.DLL'
 bad "a module without the effect class" 1 "$(win sweep-silence.wav)" --module "$(win "$bin/NOCLASS.DLL")"
+lone="$folder.lone"  # the module alone in a folder, without its engine
+rm -rf "$lone" && mkdir -p "$lone" && cp "$bin/VEDUDUZO.DLL" "$lone/"
+bad "a module without its engine beside it" 1 "$(win sweep-silence.wav)" --module "$(win "$lone/VEDUDUZO.DLL")"
+grep -q "the engine module DIRIVAVE.DLL was not found beside the module" bad.err || fail "the missing engine is not named"
+rm -rf "$lone"
 wine_regsvr32 /s "$(win "$bin/VEDUDUZO.DLL")"
 bad "an endpoint that names no device" 1 "$(win sweep-silence.wav)" --endpoint '{00000000-0000-0000-0000-000000000001}'
 bad "a device ID that names no device" 1 "$(win sweep-silence.wav)" --endpoint '{0.0.1.00000000}.{00000000-0000-0000-0000-000000000001}'

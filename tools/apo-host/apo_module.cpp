@@ -22,3 +22,10 @@ ComRef<IAudioProcessingObject> ApoModule::CreateEffect() {
                         HresultText(hr));
     return effect;
 }
+
+void ApoModule::RequireEngine() const {
+    // Only a file this run registered is known to serve the class; a registration found in place
+    // names a file of its own, with its own engine.
+    if (registered_ && !EngineBeside())
+        throw ToolError("the engine module DIRIVAVE.DLL was not found beside the module " + PathText(path_));
+}

@@ -24,8 +24,15 @@ public:
     void Register();
     // The effect through CoCreateInstance, as the audio engine creates it.
     ComRef<IAudioProcessingObject> CreateEffect();
+    // ToolError when the engine module DIRIVAVE.DLL is not beside the module this run registered
+    // (a registration found in place is taken as it is): the effect then runs
+    // without an engine and no analysis ever happens, which would otherwise show only as missing spectra.
+    void RequireEngine() const;
 
 private:
+    // Whether a file DIRIVAVE.DLL is in the module's folder.
+    bool EngineBeside() const;
+
     typedef HRESULT(STDMETHODCALLTYPE* EntryPoint)();
 
     std::string path_;

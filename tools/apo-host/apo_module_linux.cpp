@@ -52,3 +52,9 @@ void ApoModule::Register() {
     if (FAILED(hr)) throw ToolError("DllRegisterServer of " + PathText(absolute) + " failed: " + HresultText(hr));
     registered_ = true;
 }
+
+bool ApoModule::EngineBeside() const {
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::absolute(path_, error).parent_path() / "DIRIVAVE.DLL",
+                                            error);
+}

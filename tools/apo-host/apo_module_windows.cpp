@@ -53,3 +53,10 @@ void ApoModule::Register() {
     registered_ = true;
     if (FAILED(hr)) throw ToolError("DllRegisterServer of " + PathText(path_) + " failed: " + HresultText(hr));
 }
+
+bool ApoModule::EngineBeside() const {
+    std::wstring wide = WideText(path_, "module " + PathText(path_) + ": its path is not UTF-8 text");
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::absolute(wide, error).parent_path() / L"DIRIVAVE.DLL",
+                                            error);
+}

@@ -108,6 +108,7 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
         if (!endpoint.Warning().empty()) std::fprintf(stderr, "apo-host: %s\n", endpoint.Warning().c_str());
         PassClock clock(options.pace, endpoint, log);
         ComRef<IAudioProcessingObject> effect = module.CreateEffect();
+        module.RequireEngine();
         APOInitSystemEffects init = endpoint.InitRecord(CLSID_CROVUVIVAZA);
         HRESULT hr = effect->Initialize(sizeof(init), reinterpret_cast<BYTE*>(&init));
         if (FAILED(hr)) throw ToolError("the effect's Initialize failed: " + HresultText(hr));
