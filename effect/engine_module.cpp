@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "server/module_path.h"
+#include "apo/module_path.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "apo/module_path.h"
 #include "platform/module_ids.h"
-#include "server/module_path.h"
 #include "server/registrar.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "server/module_typelib.h"
 
+#include "apo/module_path.h"
 #include "platform/com_ref.h"
 #include "platform/typelib.h"
-#include "server/module_path.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "server/module_path.h"
+#include "apo/module_path.h"
 
 HRESULT LastErrorResult() {
     HRESULT hr = HRESULT_FROM_WIN32(GetLastError());

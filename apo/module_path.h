@@ -1,4 +1,4 @@
-// The full path of this module's file, as registration needs it.
+// The full path of a module's file: registration writes it, and the effect finds its engine beside it.
 #pragma once
 
 #include "platform/module.h"
