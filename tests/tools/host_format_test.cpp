@@ -59,6 +59,12 @@ TEST(PathText, EscapesWhatATerminalWouldActOn) {
         {"half\xed\xa0\x80", "half\\xED\\xA0\\x80"},
         {"\xf4\x90\x80\x80past", "\\xF4\\x90\\x80\\x80past"},
         {"back\\slash", "back\\\\slash"},
+        // Bidirectional formatting: the right-to-left override, an isolate, the marks; the
+        // neighbours of the ranges stay.
+        {"photo\xe2\x80\xaegpj.exe", "photo\\xE2\\x80\\xAEgpj.exe"},
+        {"\xe2\x81\xa6x\xe2\x81\xa9", "\\xE2\\x81\\xA6x\\xE2\\x81\\xA9"},
+        {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\xE2\\x80\\x8E\\xE2\\x80\\x8F\\xD8\\x9C"},
+        {"\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5", "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5"},
     };
     for (const auto& [path, printed] : cases) EXPECT_EQ(PathText(path), printed);
 }

@@ -12,6 +12,13 @@ std::string Escaped(unsigned char byte) {
     return text;
 }
 
+// C0, DEL and C1, which a terminal acts on, and the bidirectional formatting characters, which
+// reorder what follows them on the line (U+202E shows "gpj.exe" as "exe.jpg").
+bool ActsOnTheTerminal(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x061C || code == 0x200E || code == 0x200F ||
+           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
 }  // namespace
 
 std::string PathText(const std::string& path) {
@@ -26,8 +33,8 @@ std::string PathText(const std::string& path) {
         } else if (!sequence) {
             out += Escaped(byte);  // not UTF-8: the byte alone, and the next read afresh
             ++i;
-        } else if (sequence->code < 0x20 || (sequence->code >= 0x7F && sequence->code < 0xA0)) {
-            // A control character, C1 included (U+0080 to U+009F): each byte escaped.
+        } else if (ActsOnTheTerminal(sequence->code)) {
+            // Each byte of it escaped.
             for (size_t k = 0; k < sequence->length; ++k) out += Escaped(static_cast<unsigned char>(path[i + k]));
             i += sequence->length;
         } else {
