@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/com_ref.h"
@@ -35,6 +36,16 @@ inline std::string MakeFolder(const std::string& path, mode_t mode) {
     EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
     EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;  // past the umask
     return path;
+}
+
+// The first byte of the blob the store holds; none when it holds no blob.
+inline std::optional<BYTE> FirstBlobByte(IPropertyStore* store) {
+    PROPVARIANT value{};
+    std::optional<BYTE> first;
+    if (store->GetValue(PKEY_SpectrumData, &value) == S_OK && value.vt == VT_BLOB && value.blob.cbSize)
+        first = value.blob.pBlobData[0];
+    PropVariantClear(&value);
+    return first;
 }
 
 class SharedStore : public testing::Test {

@@ -29,6 +29,9 @@ HRESULT FromErrno(int error) {
         return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
     case ENOMEM:
         return E_OUTOFMEMORY;
+    case ENOSPC:
+    case EDQUOT:
+        return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
     default:
         return E_FAIL;
     }

@@ -1,6 +1,10 @@
 // The writing side of published endpoint stores.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <memory>
@@ -18,10 +22,13 @@ namespace {
 struct Mirror {
     std::mutex mutex;
     int folder = -1;  // the checked folder, held so that no one can swap another in under its name
+    int lock = -1;    // the publisher's lock, which the kernel drops with the descriptor
     std::string name;
     std::vector<platform_linux::SharedValue> values;
+    PublishFailure failed;
 
     ~Mirror() {
+        if (lock >= 0) close(lock);
         if (folder >= 0) close(folder);
     }
 
@@ -35,6 +42,30 @@ struct Mirror {
     }
     HRESULT Write() { return platform_linux::ReplaceFile(folder, name, platform_linux::EncodeSharedValues(values)); }
 };
+
+// The lock file is never removed: a publisher that unlinked it could leave the next one locking
+// a file that no longer has the name the one after it opens.
+HRESULT LockPublisher(Mirror& mirror) {
+    const HRESULT refused = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    std::string name = mirror.name + ".lock";
+    int fd = openat(mirror.folder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                    0600);
+    if (fd < 0) return errno == ELOOP ? refused : platform_linux::FromErrno(errno);
+    struct stat info;
+    HRESULT hr = S_OK;
+    if (fstat(fd, &info) != 0)
+        hr = platform_linux::FromErrno(errno);
+    else if (!S_ISREG(info.st_mode) || info.st_uid != geteuid())
+        hr = refused;
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        hr = errno == EWOULDBLOCK ? HRESULT_FROM_WIN32(ERROR_BUSY) : platform_linux::FromErrno(errno);
+    if (FAILED(hr)) {
+        close(fd);
+        return hr;
+    }
+    mirror.lock = fd;
+    return S_OK;
+}
 
 // Every value the store holds now.
 HRESULT CopyStore(IPropertyStore* store, Mirror& mirror) {
@@ -65,7 +96,7 @@ std::string DefaultPublishFolder() {
     return "/tmp/veduduzo-stores-" + std::to_string(geteuid());
 }
 
-HRESULT PublishDeviceStore(LPCWSTR deviceId, const std::string& folder, StoreObserver next) {
+HRESULT PublishDeviceStore(LPCWSTR deviceId, const std::string& folder, StoreObserver next, PublishFailure failed) {
     std::string name = platform_linux::SharedStoreFileName(deviceId);
     if (name.empty()) return E_INVALIDARG;
     IPropertyStore* store = DeviceStore(deviceId);
@@ -74,6 +105,8 @@ HRESULT PublishDeviceStore(LPCWSTR deviceId, const std::string& folder, StoreObs
     auto mirror = std::make_shared<Mirror>();
     HRESULT hr = platform_linux::OpenSharedFolder(folder, true, mirror->folder);
     mirror->name = name;
+    mirror->failed = std::move(failed);
+    if (SUCCEEDED(hr)) hr = LockPublisher(*mirror);
     if (SUCCEEDED(hr)) hr = CopyStore(store, *mirror);
     if (SUCCEEDED(hr)) hr = mirror->Write();
     if (SUCCEEDED(hr)) {
@@ -83,7 +116,8 @@ HRESULT PublishDeviceStore(LPCWSTR deviceId, const std::string& folder, StoreObs
                 std::lock_guard<std::mutex> hold(mirror->mutex);
                 mirror->Put(shared);
                 // The value is already set; a reader simply keeps the previous file.
-                mirror->Write();
+                HRESULT written = mirror->Write();
+                if (FAILED(written) && mirror->failed) mirror->failed(written);
             }
             if (next) next(key, value);
         });

@@ -1,5 +1,9 @@
 // The reading side of published endpoint stores: a read-only IPropertyStore over the file.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <new>
 
@@ -90,6 +94,25 @@ HRESULT OpenPublishedStore(LPCWSTR deviceId, const std::string& folder, IPropert
     if (fd >= 0) close(fd);
     *store = new (std::nothrow) PublishedStore(folder, name);
     return *store ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT PublishedStoreWriteTime(LPCWSTR deviceId, const std::string& folder, timespec& written) {
+    written = timespec{};
+    std::string name = platform_linux::SharedStoreFileName(deviceId);
+    if (name.empty() || folder.empty()) return E_INVALIDARG;
+    int fd = -1;
+    HRESULT hr = platform_linux::OpenSharedFolder(folder, false, fd);
+    if (hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) return S_FALSE;
+    if (FAILED(hr)) return hr;
+    struct stat info;
+    if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        hr = errno == ENOENT ? S_FALSE : platform_linux::FromErrno(errno);
+    else if (!S_ISREG(info.st_mode) || info.st_uid != geteuid())
+        hr = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    else
+        written = info.st_mtim;
+    close(fd);
+    return hr;
 }
 
 }  // namespace layer

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -75,7 +77,7 @@ std::string Text(const std::u16string& text) {
 }
 
 TEST_F(SharedStore, ReadersSeeEveryValueTypeAsItWasSet) {
-    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr), S_OK);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), S_OK);
     const BYTE record[472] = {1, 2, 3, 0, 255};
     SetBlob(record, sizeof(record));
     std::u16string text = u"sixty-four";
@@ -109,9 +111,9 @@ TEST_F(SharedStore, ReadersSeeEveryValueTypeAsItWasSet) {
 
 TEST_F(SharedStore, EachSetValueReplacesTheFileAndReachesTheNextObserver) {
     int seen = 0;
-    ASSERT_EQ(
-        layer::PublishDeviceStore(kDevice, folder_.path(), [&](const PROPERTYKEY&, const PROPVARIANT&) { ++seen; }),
-        S_OK);
+    ASSERT_EQ(layer::PublishDeviceStore(
+                  kDevice, folder_.path(), [&](const PROPERTYKEY&, const PROPVARIANT&) { ++seen; }, nullptr),
+              S_OK);
     ComRef<IPropertyStore> reader = Reader();
     for (BYTE k = 1; k <= 3; ++k) {
         BYTE record[472];
@@ -124,9 +126,8 @@ TEST_F(SharedStore, EachSetValueReplacesTheFileAndReachesTheNextObserver) {
         PropVariantClear(&read);
     }
     EXPECT_EQ(seen, 3);
-    // Only the store's file: no temporary is left beside it.
-    EXPECT_EQ(folder_.Entries(),
-              std::vector<std::string>{"{0.0.1.00000000}.{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}.store"});
+    // Only the store's file and its publisher's lock: no temporary is left beside them.
+    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{kFileName, kFileName + ".lock"}));
 }
 
 TEST_F(SharedStore, ReadsBeforeAnyPublisherAreEmptyAndWritesAreRefused) {
@@ -145,7 +146,7 @@ TEST_F(SharedStore, ReadsBeforeAnyPublisherAreEmptyAndWritesAreRefused) {
 }
 
 TEST_F(SharedStore, ADamagedFileIsAFailureNotAValue) {
-    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr), S_OK);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), S_OK);
     const BYTE record[472] = {9};
     SetBlob(record, sizeof(record));
     std::string bytes = ReadFile(StoreFile());
@@ -158,7 +159,7 @@ TEST_F(SharedStore, ADamagedFileIsAFailureNotAValue) {
 // Files another process could have left: each reads as what it holds or fails, never more.
 TEST_F(SharedStore, PlantedFilesReadAsTheirValuesOrFail) {
     constexpr VARTYPE kDouble = 5;  // VT_R8
-    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr), S_OK);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), S_OK);
     const std::string oneText = Header(1) + Entry(kTextKey, VT_LPWSTR, "");
     ASSERT_EQ(oneText.size(), 40u);
     const struct {
@@ -207,27 +208,27 @@ TEST_F(SharedStore, PlantedFilesReadAsTheirValuesOrFail) {
 TEST_F(SharedStore, RefusesWhatCannotNameAFileOrADevice) {
     for (const char16_t* id : {u"", u".hidden", u"../up", u"a/b", u"caf\u00e9", u"sp ace"}) {
         ComRef<IPropertyStore> reader;
-        EXPECT_EQ(layer::PublishDeviceStore(id, folder_.path(), nullptr), E_INVALIDARG);
+        EXPECT_EQ(layer::PublishDeviceStore(id, folder_.path(), nullptr, nullptr), E_INVALIDARG);
         EXPECT_EQ(layer::OpenPublishedStore(id, folder_.path(), reader.Out()), E_INVALIDARG);
         EXPECT_FALSE(reader);
     }
-    EXPECT_EQ(layer::PublishDeviceStore(u"{0.0.1.00000000}.{unknown}", folder_.path(), nullptr),
+    EXPECT_EQ(layer::PublishDeviceStore(u"{0.0.1.00000000}.{unknown}", folder_.path(), nullptr, nullptr),
               HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(layer::PublishDeviceStore(kDevice, folder_ / "missing/deeper", nullptr),
+    EXPECT_EQ(layer::PublishDeviceStore(kDevice, folder_ / "missing/deeper", nullptr, nullptr),
               HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
     EXPECT_TRUE(folder_.Entries().empty());
 }
 
 TEST_F(SharedStore, CreatesAMissingFolderPrivateToItsUser) {
     std::string folder = folder_ / "stores";
-    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr), S_OK);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr, nullptr), S_OK);
     auto permissions = std::filesystem::status(folder).permissions();
     EXPECT_EQ(permissions & std::filesystem::perms::all, std::filesystem::perms::owner_all);
 }
 
 // A reader in another process sees each record whole while the writer keeps replacing it.
 TEST_F(SharedStore, AReaderInAnotherProcessNeverSeesHalfARecord) {
-    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr), S_OK);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), S_OK);
     constexpr int kRecords = 300;
     pid_t writer = fork();
     if (writer == 0) {
@@ -266,7 +267,7 @@ TEST_F(SharedStore, AReaderInAnotherProcessNeverSeesHalfARecord) {
 // regular file of this user of a store's size. Links are not followed, and nothing blocks.
 TEST_F(SharedStore, TheReaderRefusesAnythingButARegularFileOfAStoresSize) {
     std::string genuine = MakeFolder(folder_ / "genuine", 0700);
-    ASSERT_EQ(layer::PublishDeviceStore(kDevice, genuine, nullptr), S_OK);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, genuine, nullptr, nullptr), S_OK);
     const BYTE record[472] = {7, 7, 7};
     SetBlob(record, sizeof(record));
     auto link = [](const std::string& target) {
@@ -334,7 +335,7 @@ TEST_F(SharedStore, WriterAndReaderRefuseAFolderOthersCouldWriteOrALinkedOne) {
         ComRef<IPropertyStore> reader;
         EXPECT_EQ(layer::OpenPublishedStore(kDevice, folder, reader.Out()), c.expected);
         EXPECT_EQ(bool(reader), c.expected == S_OK);
-        EXPECT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr), c.expected);
+        EXPECT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr, nullptr), c.expected);
         bool written = std::filesystem::exists(folder + "/" + kFileName);
         EXPECT_EQ(written, c.expected == S_OK);
     }
@@ -359,7 +360,7 @@ TEST_F(SharedStore, AFolderThatChangesUnderAReaderIsRefusedAtTheNextRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string folder = folder_ / ("stores" + std::to_string(n++));
-        ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr), S_OK);
+        ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr, nullptr), S_OK);
         const BYTE record[472] = {1};
         SetBlob(record, sizeof(record));
         ComRef<IPropertyStore> reader;
@@ -377,7 +378,7 @@ TEST_F(SharedStore, AFolderThatChangesUnderAReaderIsRefusedAtTheNextRead) {
 // The writer works through the folder it checked: a link put in its place later leads nowhere.
 TEST_F(SharedStore, TheWriterKeepsToTheFolderItChecked) {
     std::string folder = folder_ / "stores";
-    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr), S_OK);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr, nullptr), S_OK);
     ASSERT_EQ(rename(folder.c_str(), (folder_ / "moved").c_str()), 0);
     std::string decoy = MakeFolder(folder_ / "decoy", 0700);
     ASSERT_EQ(symlink(decoy.c_str(), folder.c_str()), 0);
@@ -386,11 +387,7 @@ TEST_F(SharedStore, TheWriterKeepsToTheFolderItChecked) {
     EXPECT_TRUE(std::filesystem::is_empty(decoy));
     ComRef<IPropertyStore> reader;
     ASSERT_EQ(layer::OpenPublishedStore(kDevice, folder_ / "moved", reader.Out()), S_OK);
-    PROPVARIANT read{};
-    ASSERT_EQ(reader->GetValue(PKEY_SpectrumData, &read), S_OK);
-    ASSERT_EQ(read.vt, VT_BLOB);
-    EXPECT_EQ(read.blob.pBlobData[0], 42);
-    PropVariantClear(&read);
+    EXPECT_EQ(FirstBlobByte(reader.get()), BYTE(42));
 }
 
 // As the reader follows no link in the folder, neither does the writer: a link at the store
@@ -400,7 +397,7 @@ TEST_F(SharedStore, TheWriterReplacesALinkAtTheStoresNameRatherThanWritingWhereI
     std::string victim = folder_ / "victim";
     std::ofstream(victim) << "victim";
     ASSERT_EQ(symlink(victim.c_str(), (folder + "/" + kFileName).c_str()), 0);
-    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr), S_OK);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr, nullptr), S_OK);
     EXPECT_EQ(ReadFile(victim), "victim");
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder + "/" + kFileName)));
     std::optional<Read> read = ReadInChild(folder);
@@ -408,11 +405,76 @@ TEST_F(SharedStore, TheWriterReplacesALinkAtTheStoresNameRatherThanWritingWhereI
     EXPECT_EQ(read->hr, S_OK);
 }
 
+// One publisher per device and folder: a second is refused while the first observes the store,
+// in this process or another, and the lock goes with the first, however it ends.
+TEST_F(SharedStore, OnePublisherPerDeviceAndFolder) {
+    const HRESULT busy = HRESULT_FROM_WIN32(ERROR_BUSY);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), S_OK);
+    EXPECT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), busy);
+    const char16_t other[] = u"{0.0.1.00000000}.{0D9C7B1E-5A44-4F0B-8E21-6C3A9B7D2E54}";
+    layer::AddDevice(other, true);
+    EXPECT_EQ(layer::PublishDeviceStore(other, folder_.path(), nullptr, nullptr), S_OK);
+    layer::ObserveStore(device_.get(), nullptr);
+    EXPECT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), S_OK);
+    layer::ObserveStore(device_.get(), nullptr);
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        HRESULT hr = layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr);
+        ssize_t told = write(ready[1], &hr, sizeof(hr));
+        pause();
+        _exit(told == sizeof(hr) ? 0 : 1);
+    }
+    HRESULT childs = E_UNEXPECTED;
+    ASSERT_EQ(read(ready[0], &childs, sizeof(childs)), ssize_t(sizeof(childs)));
+    EXPECT_EQ(childs, S_OK);
+    EXPECT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), busy);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), S_OK);
+}
+
+// A write that fails after the start is told, with why; the value stays set on the store.
+TEST_F(SharedStore, AFailedWriteIsToldAndTheValueStaysSet) {
+    std::string folder = folder_ / "stores";
+    std::vector<HRESULT> failures;
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr, [&](HRESULT hr) { failures.push_back(hr); }), S_OK);
+    std::filesystem::remove_all(folder);
+    const BYTE record[472] = {7};
+    SetBlob(record, sizeof(record));
+    EXPECT_EQ(failures, std::vector<HRESULT>{HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)});
+    EXPECT_EQ(FirstBlobByte(device_.get()), BYTE(7));
+}
+
+// Every write moves the file's time, one of the same bytes too; no file, no time.
+TEST_F(SharedStore, TheWriteTimeMovesWithEveryWrite) {
+    timespec written{};
+    EXPECT_EQ(layer::PublishedStoreWriteTime(kDevice, folder_.path(), written), S_FALSE);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), S_OK);
+    const BYTE record[472] = {3};
+    SetBlob(record, sizeof(record));
+    const timespec old{1000000, 0};
+    const timespec times[2] = {old, old};
+    ASSERT_EQ(utimensat(AT_FDCWD, StoreFile().c_str(), times, 0), 0);
+    ASSERT_EQ(layer::PublishedStoreWriteTime(kDevice, folder_.path(), written), S_OK);
+    EXPECT_EQ(written.tv_sec, old.tv_sec);
+    SetBlob(record, sizeof(record));
+    ASSERT_EQ(layer::PublishedStoreWriteTime(kDevice, folder_.path(), written), S_OK);
+    EXPECT_GT(written.tv_sec, old.tv_sec);
+
+    ASSERT_EQ(chmod(folder_.path().c_str(), 0777), 0);
+    EXPECT_EQ(layer::PublishedStoreWriteTime(kDevice, folder_.path(), written), kRefused);
+}
+
 // Needs a second user: only root can give a folder away, so this is skipped for anyone else.
 TEST_F(SharedStore, AnotherUsersFolderOrFileIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
     std::string folder = folder_ / "stores";
-    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr), S_OK);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr, nullptr), S_OK);
     const BYTE record[472] = {9, 9};
     SetBlob(record, sizeof(record));
     std::string file = folder + "/" + kFileName;
@@ -425,7 +487,7 @@ TEST_F(SharedStore, AnotherUsersFolderOrFileIsRefused) {
     read = ReadInChild(folder);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->hr, kRefused);
-    EXPECT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr), kRefused);
+    EXPECT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr, nullptr), kRefused);
 }
 
 TEST(SharedStoreFolder, TheDefaultIsTheRuntimeFolderWhereItExists) {

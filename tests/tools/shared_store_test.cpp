@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "tests/shared_store_fixture.h"
 #include "tests/tools/tool_run.h"
@@ -11,6 +13,17 @@
 namespace {
 
 const char kEndpoint[] = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
+const char kOtherEndpoint[] = "{0D9C7B1E-5A44-4F0B-8E21-6C3A9B7D2E54}";
+
+// A host publishing in real time on `endpoint`, started once its store is in the folder.
+StartedTool PublishingHost(const std::string& folder, const char* endpoint, const char* seconds) {
+    std::string file = folder + "/{0.0.1.00000000}." + endpoint + ".store";
+    StartedTool host(
+        {APO_HOST, "--pace", "realtime", "--seconds", seconds, "--store-folder", folder, "--endpoint", endpoint});
+    for (int waited = 0; waited < 500 && !std::filesystem::exists(file); ++waited) usleep(10000);
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    return host;
+}
 
 // spectrum-view ends by itself on a FIFO in the store file's place, and at once on an interrupt
 // while it watches one.
@@ -35,7 +48,7 @@ TEST_F(SharedStore, SpectrumViewNeverHangsAndEndsOnAnInterrupt) {
 TEST_F(SharedStore, SpectrumViewRefusesAForgedRecordInAnotherUsersFolder) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
     std::string folder = folder_ / "stores";
-    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr), S_OK);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr, nullptr), S_OK);
     BYTE record[472];
     std::memset(record, 0x69, sizeof(record));
     SetBlob(record, sizeof(record));
@@ -64,6 +77,70 @@ TEST_F(SharedStore, TheHostNamesARefusedFolderAndWhatToDo) {
         << run.err;
     EXPECT_NE(run.err.find("remove " + open), std::string::npos) << run.err;
     EXPECT_TRUE(std::filesystem::is_empty(open));
+}
+
+// One publisher per endpoint: a second host on the endpoint is refused before it writes anything,
+// while a host on another endpoint runs beside the first.
+TEST_F(SharedStore, ASecondHostOnAnEndpointInUseIsRefused) {
+    StartedTool first = PublishingHost(folder_.path(), kEndpoint, "3");
+    std::string output = folder_ / "second.wav";
+    ToolRun second = RunTool(
+        {APO_HOST, "--seconds", "0.1", "--store-folder", folder_.path(), "--endpoint", kEndpoint, "--output", output});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.err, "apo-host: endpoint " + std::string(kEndpoint) +
+                              " is in use: another run publishes on it in " + folder_.path().string() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    ToolRun beside =
+        RunTool({APO_HOST, "--seconds", "0.1", "--store-folder", folder_.path(), "--endpoint", kOtherEndpoint});
+    EXPECT_EQ(beside.exitCode, 0) << beside.err;
+
+    // The first host's store was left alone: it goes live, and ends with its own zero record.
+    ToolRun view;
+    for (int tries = 0; tries < 50 && view.out.rfind("live ", 0) != 0; ++tries, usleep(50000))
+        view = RunTool({SPECTRUM_VIEW, "--once", "--store-folder", folder_.path(), kEndpoint});
+    EXPECT_EQ(view.out.rfind("live ", 0), 0u) << view.out;
+    ToolRun run = first.FinishWithin(30);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    view = RunTool({SPECTRUM_VIEW, "--once", "--store-folder", folder_.path(), kEndpoint});
+    EXPECT_EQ(view.out.rfind("zero ", 0), 0u) << view.out;
+}
+
+// The kernel drops the lock of a host killed outright: the next host runs.
+TEST_F(SharedStore, AHostKilledOutrightLeavesTheEndpointFree) {
+    StartedTool killed = PublishingHost(folder_.path(), kEndpoint, "30");
+    kill(killed.pid(), SIGKILL);
+    EXPECT_EQ(killed.FinishWithin(10).exitCode, 128 + SIGKILL);
+    ToolRun next = RunTool({APO_HOST, "--seconds", "0.1", "--store-folder", folder_.path(), "--endpoint", kEndpoint});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+}
+
+// A folder that fails under a running host is said once; the run goes on, its audio as it would
+// be, and the summary does not count the records the folder missed as published.
+TEST_F(SharedStore, AStoreFolderThatFailsUnderTheHostIsWarnedOnceAndTheRunGoesOn) {
+    std::string folder = folder_ / "stores";
+    std::string output = folder_ / "out.wav";
+    std::string file = folder + "/{0.0.1.00000000}." + kEndpoint + ".store";
+    StartedTool host(
+        {APO_HOST, "--pace", "realtime", "--seconds", "1.5", "--store-folder", folder, "--output", output});
+    for (int waited = 0; waited < 500 && !std::filesystem::exists(file); ++waited) usleep(10000);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    // Root writes into a read-only folder: the folder goes, and a file takes its name.
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "not a folder";
+    ToolRun run = host.FinishWithin(30);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string cause = "cannot write the endpoint store in " + folder + ": 0x80070003 (no such folder)";
+    EXPECT_EQ(run.err, "apo-host: warning: " + cause + "; the run goes on, but other processes miss its records\n");
+    std::string records;
+    for (const std::string& line : Lines(run.out))
+        if (line.rfind("records ", 0) == 0) records = line;
+    EXPECT_NE(records.find(" of them not published for other processes (" + cause + ")"), std::string::npos) << run.out;
+
+    std::string quiet = folder_ / "quiet.wav";
+    ASSERT_EQ(RunTool({APO_HOST, "--seconds", "1.5", "--store-folder", "", "--output", quiet}).exitCode, 0);
+    EXPECT_EQ(ReadFile(output), ReadFile(quiet));
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <time.h>
 
+#include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "platform/shared_store_controls.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/path_text.h"
 #include "tools/common/store_folder_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
@@ -33,10 +36,24 @@ layer::StoreObserver LogObserver(RecordLog& log) {
 
 struct HostEndpoint::State {
     WideString deviceId;
+    std::string folder;
+    mutable std::mutex mutex;
+    PublishTrouble trouble;
+
+    // On the thread that set the value: the first failure is said at once, the run goes on.
+    void Failed(HRESULT hr) {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (trouble.failedWrites++ > 0) return;
+        trouble.cause = "cannot write the endpoint store in " + PathText(folder) + ": " + HresultText(hr);
+        std::fprintf(stderr, "apo-host: warning: %s; the run goes on, but other processes miss its records\n",
+                     trouble.cause.c_str());
+    }
 };
 
 HostEndpoint::HostEndpoint(const std::string& guid, const std::string& publishFolder, RecordLog& log)
-    : state_(std::make_unique<State>(State{EndpointDeviceId(guid)})) {
+    : state_(std::make_unique<State>()) {
+    state_->deviceId = EndpointDeviceId(guid);
+    state_->folder = publishFolder;
     LPCWSTR deviceId = state_->deviceId.c_str();
     layer::AddDevice(deviceId, true);
     deviceStore_ = ComRef<IPropertyStore>(layer::DeviceStore(deviceId));
@@ -44,7 +61,12 @@ HostEndpoint::HostEndpoint(const std::string& guid, const std::string& publishFo
     if (publishFolder.empty()) {
         layer::ObserveStore(deviceStore_.get(), LogObserver(log));
     } else {
-        HRESULT hr = layer::PublishDeviceStore(deviceId, publishFolder, LogObserver(log));
+        State* state = state_.get();
+        HRESULT hr = layer::PublishDeviceStore(deviceId, publishFolder, LogObserver(log),
+                                               [state](HRESULT failure) { state->Failed(failure); });
+        if (hr == HRESULT_FROM_WIN32(ERROR_BUSY))
+            throw ToolError("endpoint " + guid + " is in use: another run publishes on it in " +
+                            PathText(publishFolder));
         if (FAILED(hr))
             throw ToolError("cannot publish the endpoint store in " + publishFolder + ": " +
                             StoreFolderText(publishFolder, hr));
@@ -68,3 +90,8 @@ HostEndpoint::~HostEndpoint() {
 IPropertyStore* HostEndpoint::SpectrumStore() const { return nullptr; }
 
 std::string HostEndpoint::Warning() const { return ""; }
+
+PublishTrouble HostEndpoint::Trouble() const {
+    std::lock_guard<std::mutex> hold(state_->mutex);
+    return state_->trouble;
+}

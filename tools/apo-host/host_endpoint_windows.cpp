@@ -9,7 +9,30 @@
 struct HostEndpoint::State {
     ComRef<IPropertyStore> spectrumStore;
     std::string warning;
+    HANDLE publisher = nullptr;  // the claim on the endpoint, which dies with the process
+
+    ~State() {
+        if (publisher) CloseHandle(publisher);
+    }
 };
+
+namespace {
+
+// A mutex of the session named from the endpoint the effect publishes on: the first run's handle
+// keeps it in being, so a second run finds it there.
+HANDLE ClaimPublisher(const std::string& guid, const std::string& spectrumId) {
+    WideString name = WideText("Local\\VEDUDUZO.publisher." + guid);
+    HANDLE claim = CreateMutexW(nullptr, FALSE, name.c_str());
+    DWORD error = GetLastError();
+    if (!claim) throw ToolError("cannot claim endpoint " + spectrumId + ": " + HresultText(HRESULT_FROM_WIN32(error)));
+    if (error == ERROR_ALREADY_EXISTS) {
+        CloseHandle(claim);
+        throw ToolError("endpoint " + spectrumId + " is in use: another run publishes on it");
+    }
+    return claim;
+}
+
+}  // namespace
 
 // The device's own store carries PKEY_AudioEndpoint_GUID, so it serves as both stores of the
 // record. The effect then builds the capture-flow ID from that GUID and opens what it names: the
@@ -38,9 +61,12 @@ HostEndpoint::HostEndpoint(const std::string& endpoint, const std::string&, Reco
         return;
     }
     hr = spectrumDevice->OpenPropertyStore(STGM_READWRITE, state_->spectrumStore.Out());
-    if (FAILED(hr))
+    if (FAILED(hr)) {
         state_->warning = "no spectrum will be published: the store of " + spectrumId +
                           " cannot be opened for writing: " + HresultText(hr);
+        return;
+    }
+    state_->publisher = ClaimPublisher(*guid, spectrumId);
 }
 
 HostEndpoint::~HostEndpoint() = default;
@@ -48,3 +74,6 @@ HostEndpoint::~HostEndpoint() = default;
 IPropertyStore* HostEndpoint::SpectrumStore() const { return state_->spectrumStore.get(); }
 
 std::string HostEndpoint::Warning() const { return state_->warning; }
+
+// The host reads the records back from the store itself: what it did not find, it does not log.
+PublishTrouble HostEndpoint::Trouble() const { return {}; }

@@ -102,10 +102,11 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
     RecordLog log;
     {
         ComApartment apartment;  // left after every COM object of the run is gone
-        ApoModule module(options.module);
-        module.Register();
+        // First, so that an endpoint another run publishes on is refused before the module is touched.
         HostEndpoint endpoint(options.endpoint, options.storeFolder, log);
         if (!endpoint.Warning().empty()) std::fprintf(stderr, "apo-host: %s\n", endpoint.Warning().c_str());
+        ApoModule module(options.module);
+        module.Register();
         PassClock clock(options.pace, endpoint, log);
         ComRef<IAudioProcessingObject> effect = module.CreateEffect();
         module.RequireEngine();
@@ -134,6 +135,7 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
         report.stats = RunStream(effect.get(), formats, source, outputs.audio.get(), report.bufferFrames, options.pace,
                                  clock, log, onBuffer);
         if (live) show(report.stats, true);
+        report.publishTrouble = endpoint.Trouble();
     }
     outputs.CheckInterrupt();
 

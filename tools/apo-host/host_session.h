@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/apo-host/host_endpoint.h"
 #include "tools/apo-host/stream_run.h"
 
 struct HostOptions {
@@ -40,6 +41,7 @@ struct HostReport {
     size_t records = 0;
     size_t spectra = 0;  // records of the running stream, before the unlock's zero record
     bool zeroRecordLast = false;
+    PublishTrouble publishTrouble;  // the records other processes did not get
     std::vector<std::string> written;
 };
 

@@ -15,6 +15,9 @@ std::string Records(const HostReport& report) {
     std::string text = Format("%zu published (%zu spectra", report.records, report.spectra);
     if (report.zeroRecordLast) text += ", then the zero record";
     text += ")";
+    const PublishTrouble& trouble = report.publishTrouble;
+    if (trouble.failedWrites)
+        text += Format("; %zu of them not published for other processes (", trouble.failedWrites) + trouble.cause + ")";
     if (report.pace == Pace::Offline && !report.stats.analysisThread) text += "; no analysis thread ran";
     return text;
 }

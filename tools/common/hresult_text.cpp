@@ -20,6 +20,7 @@ const Meaning kMeanings[] = {
     {E_ACCESSDENIED, "access denied"},
     {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "not found"},
     {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), "no such folder"},
+    {HRESULT_FROM_WIN32(ERROR_DISK_FULL), "no space left"},
     {REGDB_E_CLASSNOTREG, "class not registered"},
     {CLASS_E_CLASSNOTAVAILABLE, "class not available"},
     {APOERR_FORMAT_NOT_SUPPORTED, "format not supported"},
