@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -79,6 +80,22 @@ TEST_F(SharedStore, TheHostNamesARefusedFolderAndWhatToDo) {
     EXPECT_TRUE(std::filesystem::is_empty(open));
 }
 
+// A record whose write time is old is stale; written again, the same bytes are live.
+TEST_F(SharedStore, SpectrumViewCallsARecordNotRenewedStale) {
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), S_OK);
+    BYTE record[472];
+    std::memset(record, 0x20, sizeof(record));
+    SetBlob(record, sizeof(record));
+    const timespec old[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, StoreFile().c_str(), old, 0), 0);
+    ToolRun stale = RunTool({SPECTRUM_VIEW, "--once", "--store-folder", folder_.path(), kEndpoint});
+    EXPECT_EQ(stale.exitCode, 0);
+    EXPECT_EQ(stale.out.rfind("stale 538976288 538976288 ", 0), 0u) << stale.out;
+    SetBlob(record, sizeof(record));
+    ToolRun live = RunTool({SPECTRUM_VIEW, "--once", "--store-folder", folder_.path(), kEndpoint});
+    EXPECT_EQ(live.out.rfind("live 538976288 538976288 ", 0), 0u) << live.out;
+}
+
 // One publisher per endpoint: a second host on the endpoint is refused before it writes anything,
 // while a host on another endpoint runs beside the first.
 TEST_F(SharedStore, ASecondHostOnAnEndpointInUseIsRefused) {
@@ -110,8 +127,13 @@ TEST_F(SharedStore, ASecondHostOnAnEndpointInUseIsRefused) {
 // The kernel drops the lock of a host killed outright: the next host runs.
 TEST_F(SharedStore, AHostKilledOutrightLeavesTheEndpointFree) {
     StartedTool killed = PublishingHost(folder_.path(), kEndpoint, "30");
+    usleep(500000);
     kill(killed.pid(), SIGKILL);
     EXPECT_EQ(killed.FinishWithin(10).exitCode, 128 + SIGKILL);
+    // What it left is live no more once a second has passed without a write.
+    usleep(1100000);
+    ToolRun view = RunTool({SPECTRUM_VIEW, "--once", "--store-folder", folder_.path(), kEndpoint});
+    EXPECT_EQ(view.out.rfind("stale ", 0), 0u) << view.out;
     ToolRun next = RunTool({APO_HOST, "--seconds", "0.1", "--store-folder", folder_.path(), "--endpoint", kEndpoint});
     EXPECT_EQ(next.exitCode, 0) << next.err;
 }

@@ -152,13 +152,16 @@ TEST(WindowLayout, StatusAndHeader) {
         std::string text;
         uint32_t colour;
     };
-    for (const Case& c : {Case{WindowState::Live, "", "live", window_colour::kLive},
-                          Case{WindowState::Stopped, "", "all zero: stopped or silent", window_colour::kStopped},
-                          Case{WindowState::NoRecord, "", "no record yet", window_colour::kStopped},
-                          Case{WindowState::NotFound, "no endpoint has the GUID {X}",
-                               "endpoint not found: no endpoint has the GUID {X}", window_colour::kFault},
-                          Case{WindowState::Unreadable, "E_FAIL", "the published store cannot be read: E_FAIL",
-                               window_colour::kFault}}) {
+    for (const Case& c :
+         {Case{WindowState::Live, "", "live", window_colour::kLive},
+          Case{WindowState::Stale, "", "stale: not renewed for over a second, its host is gone or stuck",
+               window_colour::kStopped},
+          Case{WindowState::Stopped, "", "all zero: stopped or silent", window_colour::kStopped},
+          Case{WindowState::NoRecord, "", "no record yet", window_colour::kStopped},
+          Case{WindowState::NotFound, "no endpoint has the GUID {X}",
+               "endpoint not found: no endpoint has the GUID {X}", window_colour::kFault},
+          Case{WindowState::Unreadable, "E_FAIL", "the published store cannot be read: E_FAIL",
+               window_colour::kFault}}) {
         WindowView view;
         view.state = c.state;
         view.detail = c.detail;

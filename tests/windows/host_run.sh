@@ -119,6 +119,42 @@ bad() {
   [[ -z $(ls -A | grep -v -E '\.(wav|bin|txt|summary|out|err)$' || true) ]] || fail "$name: temporary files left"
   echo "$name: $(tr -d '\r' <bad.err)"
 }
+echo "one publisher per endpoint"
+# The loader becomes the Windows process: its ID is the one to kill.
+wait_live() {
+  for _ in $(seq 100); do
+    [[ $(view --once "$capture_guid") == "live "* ]] && return 0
+    sleep 0.1
+  done
+  fail "no live record while a host runs"
+}
+(exec "$wine_loader" "$bin/apo-host.exe" "$(win sweep-silence.wav)" --pace realtime --endpoint "$capture_guid" \
+  >first.summary 2>first.err) &
+first_pid=$!
+wait_live
+bad "a second run on an endpoint in use" 1 "$(win sweep-silence.wav)" --endpoint "$capture"
+grep -qF "apo-host: endpoint $capture is in use: another run publishes on it" bad.err ||
+  fail "the refusal does not name the endpoint in use"
+host "$(win pcm16.wav)" --endpoint "$render_guid" >/dev/null 2>&1 || fail "a run on the other endpoint failed beside it"
+wait $first_pid || fail "the first run failed beside the refused one"
+[[ $(view --once "$capture_guid") == "zero "* ]] || fail "the first run did not end with its own zero record"
+
+echo "a run killed outright"
+for pace in realtime offline; do
+  (exec "$wine_loader" "$bin/apo-host.exe" "$(win sweep-silence.wav)" --pace $pace --endpoint "$capture_guid" \
+    >/dev/null 2>&1) &
+  killed_pid=$!
+  # An offline run keeps its placeholder in the store between passes, which a viewer of one
+  # look shows as none: give it its first passes instead.
+  if [[ $pace == realtime ]]; then wait_live; else sleep 1; fi
+  kill -9 $killed_pid
+  wait $killed_pid 2>/dev/null || true
+  sleep 1.5
+  left=$(view --once "$capture_guid")
+  [[ $left == "stale "* ]] || fail "$pace: what a killed run left is not called stale: ${left:0:40}"
+  host "$(win pcm16.wav)" --endpoint "$capture_guid" >/dev/null || fail "$pace: a killed run's claim blocks the next run"
+done
+
 wine_regsvr32 /s /u "$(win "$bin/VEDUDUZO.DLL")"
 bad "a missing module" 1 "$(win sweep-silence.wav)" --module 'C:\no\such\VEDUDUZO.DLL'
 bad "a module without the effect class" 1 "$(win sweep-silence.wav)" --module "$(win "$bin/NOCLASS.DLL")"

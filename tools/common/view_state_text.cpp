@@ -1,5 +1,9 @@
 #include "tools/common/view_state_text.h"
 
+std::string LiveRecordText() { return "live"; }
+
+std::string StaleRecordText() { return "stale: not renewed for over a second, its host is gone or stuck"; }
+
 std::string ZeroRecordText() { return "all zero: stopped or silent"; }
 
 std::string NoRecordText() { return "no record yet"; }

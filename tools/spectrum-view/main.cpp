@@ -1,5 +1,6 @@
 // spectrum-view: the user-interface side. Reads the spectrum record that a host publishes on an
 // endpoint's property store, from another process, and shows it.
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -32,6 +33,8 @@ std::string PlainLine(const Reading& reading) {
         return "unreadable " + HresultText(reading.hr);
     case Seen::Zero:
         return "zero " + RecordLine(reading.record);
+    case Seen::Stale:
+        return "stale " + RecordLine(reading.record);
     case Seen::Live:
         break;
     }
@@ -47,10 +50,12 @@ std::string StateLine(const Reading& reading) {
         return UnreadableStoreText(HresultText(reading.hr));
     case Seen::Zero:
         return ZeroRecordText();
+    case Seen::Stale:
+        return StaleRecordText();
     case Seen::Live:
         break;
     }
-    return "live";
+    return LiveRecordText();
 }
 
 // The title, the state and the bars as tall as fit; none when the bars do not fit.
@@ -98,7 +103,8 @@ int ViewerMain(int argc, char** argv) {
 
     endpoint = ParseEndpoint(endpoint);
     ComApartment apartment;
-    ComRef<IPropertyStore> store = OpenViewerStore(endpoint, folder);
+    ViewerStore store(endpoint, folder);
+    RecordWatch watch;
 
     // An interrupt cuts short the poll's sleep or a write to a full pipe, and the loop sees it at
     // once. The store's reads never block.
@@ -108,7 +114,8 @@ int ViewerMain(int argc, char** argv) {
     Reading shown;
     bool first = true;
     while (!interrupts.Interrupted()) {
-        Reading reading = ReadRecord(store.get());
+        double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        Reading reading = watch.Next(store.Properties(), store.SecondsSinceWritten(), now);
         if (terminal) {
             // Every poll, so that a resized terminal is followed; the frame skips what did not change.
             frame.Draw([&](TerminalSize size) { return Screen(endpoint, reading, rate.value_or(48000), size); },

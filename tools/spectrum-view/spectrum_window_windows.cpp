@@ -26,7 +26,8 @@ constexpr char kChooseText[] = "choose an endpoint: double-click it, or select i
 struct WindowData {
     std::string endpoint;  // "" while the list offers the endpoints
     std::optional<UINT32> rate;
-    ComRef<IPropertyStore> store;
+    std::unique_ptr<ViewerStore> store;
+    RecordWatch watch;
     WindowView view;
     std::string title;
     HWND list = nullptr;
@@ -121,8 +122,8 @@ void Poll(WindowData& data) {
     WindowView& view = data.view;
     if (!data.store) {
         try {
-            data.store = OpenViewerStore(data.endpoint, "");
-            view.rate = data.rate.value_or(DeviceFormatRate(data.store.get()).value_or(kDefaultRate));
+            data.store = std::make_unique<ViewerStore>(data.endpoint, "");
+            view.rate = data.rate.value_or(DeviceFormatRate(data.store->Properties()).value_or(kDefaultRate));
         } catch (const ToolError& failure) {
             view.state = WindowState::NotFound;
             view.detail = failure.what();
@@ -130,12 +131,17 @@ void Poll(WindowData& data) {
         }
     }
     if (data.store) {
-        Reading reading = ReadRecord(data.store.get());
-        view.record = reading.seen == Seen::Live ? reading.record : SpectrumRecord{};
+        double now = double(GetTickCount64()) * 1e-3;
+        Reading reading = data.watch.Next(data.store->Properties(), data.store->SecondsSinceWritten(), now);
+        bool shown = reading.seen == Seen::Live || reading.seen == Seen::Stale;
+        view.record = shown ? reading.record : SpectrumRecord{};
         view.detail = reading.seen == Seen::Unreadable ? HresultText(reading.hr) : "";
         switch (reading.seen) {
         case Seen::Live:
             view.state = WindowState::Live;
+            break;
+        case Seen::Stale:
+            view.state = WindowState::Stale;
             break;
         case Seen::Zero:
             view.state = WindowState::Stopped;

@@ -9,16 +9,31 @@ bool Reading::operator==(const Reading& other) const {
     return seen == other.seen && hr == other.hr && std::memcmp(&record, &other.record, sizeof(record)) == 0;
 }
 
-Reading ReadRecord(IPropertyStore* store) {
-    Reading reading;
+Reading RecordWatch::Next(IPropertyStore* store, std::optional<double> sinceWritten, double now) {
     PROPVARIANT value{};
-    reading.hr = store->GetValue(PKEY_SpectrumData, &value);
-    if (FAILED(reading.hr)) {
-        reading.seen = Seen::Unreadable;
-    } else if (value.vt == VT_BLOB && value.blob.cbSize == sizeof(SpectrumRecord)) {
-        std::memcpy(&reading.record, value.blob.pBlobData, sizeof(SpectrumRecord));
-        reading.seen = IsZeroRecord(reading.record) ? Seen::Zero : Seen::Live;
+    HRESULT hr = store->GetValue(PKEY_SpectrumData, &value);
+    if (FAILED(hr)) {
+        PropVariantClear(&value);
+        return Reading{Seen::Unreadable, SpectrumRecord{}, hr};
     }
+    std::vector<BYTE> bytes;
+    if (value.vt == VT_BLOB && value.blob.pBlobData)
+        bytes.assign(value.blob.pBlobData, value.blob.pBlobData + value.blob.cbSize);
+    bool empty = value.vt == VT_EMPTY;
     PropVariantClear(&value);
+
+    if (bytes != value_ || value_.empty()) changedAt_ = now;
+    value_ = bytes;
+    if (empty) {
+        shown_ = Reading{};
+        return shown_;
+    }
+    if (bytes.size() == sizeof(SpectrumRecord)) {
+        std::memcpy(&shown_.record, bytes.data(), sizeof(SpectrumRecord));
+        shown_.seen = IsZeroRecord(shown_.record) ? Seen::Zero : Seen::Live;
+        if (shown_.seen == Seen::Zero) return shown_;
+    }
+    Reading reading = shown_;
+    if (sinceWritten.value_or(now - changedAt_) > kStaleSeconds) reading.seen = Seen::Stale;
     return reading;
 }

@@ -1,11 +1,19 @@
-// One poll of the store the viewer reads: what the published value held.
+// The polls of the store the viewer reads: what the published value held, and whether its
+// publisher still renews it.
 #pragma once
+
+#include <optional>
+#include <vector>
 
 #include "analysis/spectrum_record.h"
 #include "platform/com.h"
 
-// Nothing: no value, or one that is not a record (the host's placeholder between passes).
-enum class Seen { Nothing, Live, Zero, Unreadable };
+// Stale: a record (or the host's placeholder between passes) not renewed for kStaleSeconds, left
+// by a host that died.
+enum class Seen { Nothing, Live, Stale, Zero, Unreadable };
+
+// Five analysis periods: a running host renews the store every 200 ms.
+constexpr double kStaleSeconds = 1.0;
 
 struct Reading {
     Seen seen = Seen::Nothing;
@@ -15,5 +23,17 @@ struct Reading {
     bool operator==(const Reading& other) const;
 };
 
-// PKEY_SpectrumData of the store, as the viewer sees it.
-Reading ReadRecord(IPropertyStore* store);
+// One store's readings, poll after poll. A value that is not a record (the Windows offline host's
+// placeholder between passes) is no new state: the record before it stays shown.
+class RecordWatch {
+public:
+    // PKEY_SpectrumData of the store now, on the steady clock's `now` (seconds). `sinceWritten`:
+    // how long ago the store was last written, where the platform tells; without it a value is
+    // renewed when its bytes change. The zero record stays zero, however old.
+    Reading Next(IPropertyStore* store, std::optional<double> sinceWritten, double now);
+
+private:
+    std::vector<BYTE> value_;  // the value last read, as bytes
+    double changedAt_ = 0;
+    Reading shown_;  // Live, Zero or Nothing: what the latest record said
+};

@@ -88,7 +88,9 @@ PeakLevels NextPeaks(const PeakLevels& peaks, const SpectrumRecord& record) {
 std::string StatusText(const WindowView& view) {
     switch (view.state) {
     case WindowState::Live:
-        return "live";
+        return LiveRecordText();
+    case WindowState::Stale:
+        return StaleRecordText();
     case WindowState::Stopped:
         return ZeroRecordText();
     case WindowState::NoRecord:
@@ -115,6 +117,7 @@ WindowLayout LayOutWindow(const WindowView& view, int width, int height) {
     case WindowState::Live:
         layout.statusColour = window_colour::kLive;
         break;
+    case WindowState::Stale:
     case WindowState::Stopped:
     case WindowState::NoRecord:
         layout.statusColour = window_colour::kStopped;

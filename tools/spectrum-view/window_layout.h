@@ -53,7 +53,7 @@ struct PeakLevels {
 PeakLevels NextPeaks(const PeakLevels& peaks, const SpectrumRecord& record);
 
 // What the window shows: the state of the endpoint and its record.
-enum class WindowState { Live, Stopped, NoRecord, NotFound, Unreadable };
+enum class WindowState { Live, Stale, Stopped, NoRecord, NotFound, Unreadable };
 struct WindowView {
     WindowState state = WindowState::NoRecord;
     std::string detail;  // why, for NotFound and Unreadable
@@ -85,5 +85,5 @@ struct WindowLayout {
 // A client smaller than the minimum is laid out at the minimum.
 WindowLayout LayOutWindow(const WindowView& view, int width, int height);
 
-// The status line's text: "live", the views' state texts, or "endpoint not found: ...".
+// The status line's text: the views' state texts, or "endpoint not found: ...".
 std::string StatusText(const WindowView& view);

@@ -80,7 +80,13 @@ protected:
         value.blob.pBlobData = static_cast<BYTE*>(const_cast<void*>(bytes));
         ASSERT_EQ(store_->SetValue(PKEY_SpectrumData, value), S_OK);
     }
-    static void Publish(const SpectrumRecord& record) { Publish(&record, sizeof(record)); }
+    // As a host's pass: its placeholder, then the record, so that the store's write time moves
+    // even for a record equal to the one before (Wine's moves only when the bytes change).
+    static void Publish(const SpectrumRecord& record) {
+        const UINT32 placeholder = 0;
+        Publish(&placeholder, sizeof(placeholder));
+        Publish(&record, sizeof(record));
+    }
 
     void Open(const std::string& endpoint, std::optional<UINT32> rate = std::nullopt) {
         hwnd_ = CreateSpectrumWindow(endpoint, rate);
@@ -189,6 +195,7 @@ TEST_F(SpectrumWindow, FollowsItsSizeAndTheRate) {
         Publish(Loud());
         Open(guid_, rate);
         for (auto [width, height] : {std::pair{700, 450}, {1100, 800}}) {
+            Publish(Loud());
             SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
             Pump(300);
             Capture capture = CaptureClient(hwnd_);
@@ -202,6 +209,23 @@ TEST_F(SpectrumWindow, FollowsItsSizeAndTheRate) {
         }
         DestroyWindow(hwnd_);
     }
+}
+
+// A record not renewed for a second is stale: its bars stay, the status and the title say so.
+TEST_F(SpectrumWindow, SaysWhenTheRecordIsNoLongerRenewed) {
+    Publish(Loud());
+    Open(guid_);
+    EXPECT_EQ(Title(hwnd_), "spectrum-view - " + guid_ + " - live");
+    Pump(1200);
+    WindowLayout layout = Expected(Loud(), WindowState::Stale, rate_);
+    EXPECT_EQ(Title(hwnd_), "spectrum-view - " + guid_ + " - " + layout.statusText);
+    Capture capture = CaptureClient(hwnd_);
+    ExpectBars(capture, layout.bands);
+    ExpectStatus(capture, layout);
+
+    Publish(Loud());
+    Pump(300);
+    EXPECT_EQ(Title(hwnd_), "spectrum-view - " + guid_ + " - live");
 }
 
 // What the store holds, or that there is no such endpoint, in the status line and the title.

@@ -1,0 +1,105 @@
+#include "tools/spectrum-view/viewer_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "platform/com_ref.h"
+#include "platform/controls.h"
+#include "platform/module_ids.h"
+
+namespace {
+
+const std::vector<BYTE> kMarker = {'w', 'a', 'i', 't'};
+
+std::vector<BYTE> Record(BYTE level) {
+    std::vector<BYTE> bytes(sizeof(SpectrumRecord), 0);
+    bytes[sizeof(SpectrumRecord) - 1] = level;
+    return bytes;
+}
+
+// A store whose PKEY_SpectrumData the test sets, watched poll after poll.
+class Watch : public testing::Test {
+protected:
+    void Set(std::vector<BYTE> bytes) {
+        PROPVARIANT value{};
+        value.vt = VT_BLOB;
+        value.blob.cbSize = ULONG(bytes.size());
+        value.blob.pBlobData = bytes.data();
+        ASSERT_EQ(store_->SetValue(PKEY_SpectrumData, value), S_OK);
+    }
+    Reading Next(std::optional<double> sinceWritten, double now) {
+        return watch_.Next(store_.get(), sinceWritten, now);
+    }
+    static BYTE Last(const Reading& reading) { return reinterpret_cast<const BYTE*>(&reading.record)[471]; }
+
+    ComRef<IPropertyStore> store_{layer::CreateMemoryStore()};
+    RecordWatch watch_;
+};
+
+// Where the platform tells when the store was written, a record older than the limit is stale.
+TEST_F(Watch, ARecordNotWrittenForTheLimitIsStaleAndTheZeroRecordStaysZero) {
+    struct Case {
+        std::vector<BYTE> value;
+        double sinceWritten;
+        Seen seen;
+    };
+    const Case cases[] = {
+        {Record(5), 0.2, Seen::Live},
+        {Record(5), kStaleSeconds - 0.01, Seen::Live},
+        {Record(6), kStaleSeconds + 0.01, Seen::Stale},
+        {Record(6), 3600, Seen::Stale},
+        {Record(0), 3600, Seen::Zero},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sinceWritten);
+        Set(c.value);
+        Reading reading = Next(c.sinceWritten, 0);
+        EXPECT_EQ(reading.seen, c.seen);
+        EXPECT_EQ(Last(reading), c.value.back());
+    }
+    EXPECT_EQ(Next(std::nullopt, 0).seen, Seen::Zero);
+}
+
+// Without the platform's time, a record is renewed when its bytes change.
+TEST_F(Watch, WithoutAWriteTimeUnchangedBytesGoStale) {
+    Set(Record(5));
+    EXPECT_EQ(Next(std::nullopt, 100).seen, Seen::Live);
+    EXPECT_EQ(Next(std::nullopt, 100 + kStaleSeconds - 0.01).seen, Seen::Live);
+    EXPECT_EQ(Next(std::nullopt, 100 + kStaleSeconds + 0.01).seen, Seen::Stale);
+    Set(Record(7));
+    Reading renewed = Next(std::nullopt, 102);
+    EXPECT_EQ(renewed.seen, Seen::Live);
+    EXPECT_EQ(Last(renewed), 7);
+}
+
+// The host's placeholder between passes is no new state: the record before it stays, live while
+// it is renewed, stale when a killed run left it standing.
+TEST_F(Watch, APlaceholderKeepsTheRecordBeforeIt) {
+    Set(kMarker);
+    EXPECT_EQ(Next(0.1, 0).seen, Seen::Nothing);
+    EXPECT_EQ(Next(5, 0).seen, Seen::Stale);
+    Set(Record(9));
+    EXPECT_EQ(Next(0.1, 0).seen, Seen::Live);
+    Set(kMarker);
+    Reading kept = Next(0.1, 0);
+    EXPECT_EQ(kept.seen, Seen::Live);
+    EXPECT_EQ(Last(kept), 9);
+    Reading left = Next(5, 0);
+    EXPECT_EQ(left.seen, Seen::Stale);
+    EXPECT_EQ(Last(left), 9);
+    Set(Record(0));
+    EXPECT_EQ(Next(0.1, 0).seen, Seen::Zero);
+    Set(kMarker);
+    EXPECT_EQ(Next(5, 0).seen, Seen::Stale);  // a run killed before its first pass
+}
+
+TEST_F(Watch, AnEmptyStoreHasNoRecord) {
+    Reading reading = Next(std::nullopt, 0);
+    EXPECT_EQ(reading.seen, Seen::Nothing);
+    EXPECT_EQ(Next(3600, 0).seen, Seen::Nothing);
+}
+
+}  // namespace
