@@ -124,18 +124,22 @@ TEST_F(SharedStore, ASecondHostOnAnEndpointInUseIsRefused) {
     EXPECT_EQ(view.out.rfind("zero ", 0), 0u) << view.out;
 }
 
-// The kernel drops the lock of a host killed outright: the next host runs.
-TEST_F(SharedStore, AHostKilledOutrightLeavesTheEndpointFree) {
-    StartedTool killed = PublishingHost(folder_.path(), kEndpoint, "30");
-    usleep(500000);
-    kill(killed.pid(), SIGKILL);
-    EXPECT_EQ(killed.FinishWithin(10).exitCode, 128 + SIGKILL);
-    // What it left is live no more once a second has passed without a write.
-    usleep(1100000);
-    ToolRun view = RunTool({SPECTRUM_VIEW, "--once", "--store-folder", folder_.path(), kEndpoint});
-    EXPECT_EQ(view.out.rfind("stale ", 0), 0u) << view.out;
-    ToolRun next = RunTool({APO_HOST, "--seconds", "0.1", "--store-folder", folder_.path(), "--endpoint", kEndpoint});
-    EXPECT_EQ(next.exitCode, 0) << next.err;
+// A host ended by a signal it does not handle leaves its last record, which is called stale once a
+// second has passed without a write; the kernel drops its lock, and the next host runs.
+TEST_F(SharedStore, AHostKilledOutrightLeavesAStaleRecordAndTheEndpointFree) {
+    for (int signal : {SIGKILL, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(signal);
+        StartedTool killed = PublishingHost(folder_.path(), kEndpoint, "30");
+        usleep(500000);
+        kill(killed.pid(), signal);
+        EXPECT_EQ(killed.FinishWithin(10).exitCode, 128 + signal);
+        usleep(1100000);
+        ToolRun view = RunTool({SPECTRUM_VIEW, "--once", "--store-folder", folder_.path(), kEndpoint});
+        EXPECT_EQ(view.out.rfind("stale ", 0), 0u) << view.out;
+        ToolRun next =
+            RunTool({APO_HOST, "--seconds", "0.1", "--store-folder", folder_.path(), "--endpoint", kEndpoint});
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+    }
 }
 
 // A folder that fails under a running host is said once; the run goes on, its audio as it would
