@@ -7,8 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "tests/shared_store_fixture.h"
+#include "tests/tools/host_fixture.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
@@ -145,28 +147,50 @@ TEST_F(SharedStore, AHostKilledOutrightLeavesAStaleRecordAndTheEndpointFree) {
 // A folder that fails under a running host is said once; the run goes on, its audio as it would
 // be, and the summary does not count the records the folder missed as published.
 TEST_F(SharedStore, AStoreFolderThatFailsUnderTheHostIsWarnedOnceAndTheRunGoesOn) {
-    std::string folder = folder_ / "stores";
-    std::string output = folder_ / "out.wav";
-    std::string file = folder + "/{0.0.1.00000000}." + kEndpoint + ".store";
-    StartedTool host(
-        {APO_HOST, "--pace", "realtime", "--seconds", "1.5", "--store-folder", folder, "--output", output});
-    for (int waited = 0; waited < 500 && !std::filesystem::exists(file); ++waited) usleep(10000);
-    ASSERT_TRUE(std::filesystem::exists(file));
-    // Root writes into a read-only folder: the folder goes, and a file takes its name.
-    std::filesystem::remove_all(folder);
-    std::ofstream(folder) << "not a folder";
-    ToolRun run = host.FinishWithin(30);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    std::string cause = "cannot write the endpoint store in " + folder + ": 0x80070003 (no such folder)";
-    EXPECT_EQ(run.err, "apo-host: warning: " + cause + "; the run goes on, but other processes miss its records\n");
-    std::string records;
-    for (const std::string& line : Lines(run.out))
-        if (line.rfind("records ", 0) == 0) records = line;
-    EXPECT_NE(records.find(" of them not published for other processes (" + cause + ")"), std::string::npos) << run.out;
-
     std::string quiet = folder_ / "quiet.wav";
     ASSERT_EQ(RunTool({APO_HOST, "--seconds", "1.5", "--store-folder", "", "--output", quiet}).exitCode, 0);
-    EXPECT_EQ(ReadFile(output), ReadFile(quiet));
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& folder)> fail;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"removed, a file in its place",
+         [](const std::string& folder) {
+             std::filesystem::remove_all(folder);
+             std::ofstream(folder) << "not a folder";
+         },
+         "0x80070003 (no such folder)"},
+        // Root writes into a read-only folder all the same.
+        {"made read-only", [](const std::string& folder) { ASSERT_EQ(chmod(folder.c_str(), 0500), 0); },
+         "0x80070005 (access denied)"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (geteuid() == 0 && std::string(c.what) == "made read-only") continue;
+        std::string folder = folder_ / ("stores" + std::to_string(n));
+        std::string output = folder_ / ("out" + std::to_string(n++) + ".wav");
+        std::string file = folder + "/{0.0.1.00000000}." + kEndpoint + ".store";
+        StartedTool host(
+            {APO_HOST, "--pace", "realtime", "--seconds", "1.5", "--store-folder", folder, "--output", output});
+        for (int waited = 0; waited < 500 && !std::filesystem::exists(file); ++waited) usleep(10000);
+        ASSERT_TRUE(std::filesystem::exists(file));
+        c.fail(folder);
+        ToolRun run = host.FinishWithin(30);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::string cause = "cannot write the endpoint store in " + folder + ": " + c.why;
+        EXPECT_EQ(run.err, "apo-host: warning: " + cause + "; the run goes on, but other processes miss its records\n");
+        std::string records;
+        for (const std::string& line : Lines(run.out))
+            if (line.rfind("records ", 0) == 0) records = line;
+        EXPECT_NE(records.find(" of them not published for other processes (" + cause + ")"), std::string::npos)
+            << run.out;
+        SF_INFO info{}, quietInfo{};
+        std::vector<float> samples = ReadFloats(output, info);
+        EXPECT_FALSE(samples.empty());
+        EXPECT_EQ(samples, ReadFloats(quiet, quietInfo));
+    }
 }
 
 }  // namespace
