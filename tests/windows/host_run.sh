@@ -104,6 +104,30 @@ host "$(win pcm16.wav)" --endpoint "$render_guid" --records "$(win render.bin)" 
 grep -q "no spectrum will be published" render.err || fail "no message for the render endpoint"
 [[ -f render.bin && ! -s render.bin ]] || fail "records were written for the render endpoint"
 
+echo "names past ASCII, as typed"
+# Each name goes to Wine in UTF-8 (wine_env.sh), which hands it on in UTF-16; in the ANSI code
+# page (1252) Größe has no UTF-8 spelling, and the bytes of Ã© spell é in UTF-8.
+cp sweep-silence.wav Größe.wav
+host "Z:$folder/Größe.wav" --buffer 480 --endpoint "$capture_guid" --records "Z:$folder/Größe.bin" >/dev/null ||
+  fail "an input named past ASCII was not read"
+cmp linux.bin Größe.bin || fail "the records of an input named past ASCII differ from the Linux host's"
+modules="$folder.Mödule"
+rm -rf "$modules" && mkdir -p "$modules" && cp "$bin/VEDUDUZO.DLL" "$bin/DIRIVAVE.DLL" "$modules/"
+wine_regsvr32 /s /u "$(win "$bin/VEDUDUZO.DLL")"
+before=$(registration)
+host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --module "Z:$modules/VEDUDUZO.DLL" \
+  --records "$(win module.bin)" >/dev/null || fail "a module in a folder named past ASCII was not loaded"
+cmp linux.bin module.bin || fail "the records of the module in a folder named past ASCII differ"
+[[ $(registration) == "$before" ]] || fail "the module in a folder named past ASCII stayed registered"
+wine_regsvr32 /s "$(win "$bin/VEDUDUZO.DLL")"
+rm -rf "$modules"
+echo unrelated >é.wav
+host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --output "Z:$folder/Ã©.wav" >/dev/null ||
+  fail "the run writing Ã©.wav failed"
+[[ $(cat é.wav) == unrelated ]] || fail "the run writing Ã©.wav changed é.wav"
+cmp <(perl "$here/wav_data.pl" sweep-silence.wav) <(perl "$here/wav_data.pl" Ã©.wav) ||
+  fail "Ã©.wav does not hold the processed audio"
+
 # bad CASE EXIT ARGS...: one line on standard error, the exit status, no output, the
 # registration as it was.
 bad() {

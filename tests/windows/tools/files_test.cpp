@@ -338,6 +338,31 @@ TEST_F(Folder, TwoNamesOfOneFileAreSeenAsOne) {
     EXPECT_EQ(ErrorOf([&] { CheckDistinctFiles(Path("in.wav"), {Path("out.wav"), Path("records.bin")}); }), "no error");
 }
 
+// An argument that is not text: the host refuses it with one line and runs nothing.
+TEST_F(Folder, AnArgumentWithAnUnpairedSurrogateIsRefusedWithOneLine) {
+    SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+    fs::path errors = folder_ / "err.txt";
+    HANDLE err = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(err, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = err;
+    std::wstring line = L"apo-host.exe --output \"" + (folder_ / "a").wstring() + L"\xD800.wav\"";
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(
+        CreateProcessW(APO_HOST_EXE, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CloseHandle(err);
+    EXPECT_EQ(status, DWORD(kExitFailure));
+    EXPECT_EQ(ReadText("err.txt"), "apo-host: argument 2 is not text: it holds an unpaired UTF-16 surrogate\r\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"err.txt"});
+}
+
 // Off a console no cursor moves and nothing past ASCII is written: each frame as plain lines.
 TEST_F(Folder, OffAConsoleTheFrameIsPlainLines) {
     std::FILE* out = _wfopen((folder_ / "frame.txt").c_str(), L"wb");
