@@ -302,4 +302,36 @@ TEST_F(HostInput, AFileOfUnknownLengthIsReadToTheEndOfItsData) {
     }
 }
 
+// An interrupt while the host waits for a pipe, for its writer or for its header, ends the run as
+// any interrupt does. The writer goes away after the interrupt, so that the host ends either way.
+TEST_F(HostRun, AnInterruptBeforeAPipesHeaderIsAnInterrupt) {
+    std::string pipe = out_ / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (bool writer : {false, true}) {
+        SCOPED_TRACE(writer ? "waiting for the header" : "waiting for a writer");
+        StartedTool host(HostArgs({pipe, "--output", out_ / "o.wav", "--records", out_ / "r.bin"}));
+        int fd = writer ? open(pipe.c_str(), O_WRONLY) : -1;  // returns once the host opened it
+        usleep(100000);
+        kill(host.pid(), SIGINT);
+        if (fd >= 0) close(fd);
+        ToolRun run = host.FinishWithin(20);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "apo-host: interrupted\n");
+        EXPECT_EQ(out_.Entries(), std::vector<std::string>{"pipe"});
+    }
+}
+
+// libsndfile reads FLAC only from a file it can seek: through a pipe the run says so, and by name
+// the same bytes go through.
+TEST_F(HostInput, FlacThroughAPipeIsRefusedNamingThePipe) {
+    fs::create_directory(out_ / "results");
+    WriteSound(out_ / "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 12000);
+    ExpectRefused(HostOnPipe(ReadFile(out_ / "in.flac"), {"--output", out_ / "results/o.wav"}),
+                  "cannot read " + out_ / "pipe" + ": FLAC cannot be read through a pipe; give the file by name",
+                  out_ / "results");
+    ToolRun byName = Host({out_ / "in.flac", "--output", out_ / "results/o.wav"});
+    EXPECT_EQ(byName.exitCode, 0) << byName.err;
+}
+
 }  // namespace

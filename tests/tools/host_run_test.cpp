@@ -140,6 +140,11 @@ TEST_F(HostRun, BadInputFailsWithOneLineAndLeavesNothingBehind) {
         {{"--seconds", "1", "--rate", "5"}, "the host does not resample"},
         {{"--seconds", "1", "--rate", "400000"}, "the host does not resample"},
         {{"--seconds", "0.1", "--channels", "5000"}, "the host does not resample", false},
+        {{"--seconds", "0.1", "--channels", "16383", "--buffer", "16777216"},
+         "a buffer of 16777216 frames of 16383 channels is too large: --buffer times --channels (or the input's "
+         "channels) is at most 16777216 samples",
+         false},
+        {{"--seconds", "0.1", "--channels", "2", "--buffer", "8388609"}, "is at most 16777216 samples", false},
         {{"--seconds", "1", "--picture", out_ / "nowhere/p.png"}, "cannot write " + out_ / "nowhere/p.png"},
         {{"--seconds", "1", "--output", out_ / "results/o.unknown"}, "no format for the extension"},
     };

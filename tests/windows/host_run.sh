@@ -30,7 +30,7 @@ win() { winepath -w "$1"; }
 class_key='HKEY_CLASSES_ROOT\CLSID\{8984125E-45EA-406b-AADF-465D26051E67}\InprocServer32'
 registration() { wine_reg query "$class_key" 2>/dev/null || echo "not registered"; }
 
-for kind in sweep-silence pcm16 truncated not-riff unsupported; do perl "$here/make_wav.pl" $kind $kind.wav; done
+for kind in sweep-silence stream pcm16 truncated not-riff unsupported; do perl "$here/make_wav.pl" $kind $kind.wav; done
 
 endpoints=$(host --list-endpoints | tr -d '\r')
 echo "$endpoints"
@@ -103,6 +103,51 @@ host "$(win pcm16.wav)" --endpoint "$render_guid" --records "$(win render.bin)" 
 [[ $status -eq 0 ]] || fail "the render endpoint's run ended with $status"
 grep -q "no spectrum will be published" render.err || fail "no message for the render endpoint"
 [[ -f render.bin && ! -s render.bin ]] || fail "records were written for the render endpoint"
+
+echo "an input of unknown length"
+host "$(win stream.wav)" --buffer 480 --endpoint "$capture_guid" --output "$(win stream.out.wav)" >/dev/null ||
+  fail "the input of unknown length was not processed"
+cmp <(perl "$here/wav_data.pl" sweep-silence.wav) <(perl "$here/wav_data.pl" stream.out.wav) ||
+  fail "the processed audio of the input of unknown length is not the input"
+
+echo "a write that fails part way"
+# Under the file size limit a write takes what fits, and the next one fails: the message is the
+# system's for that failure. SIGXFSZ is ignored, so that the write fails instead of ending Wine.
+status=0
+(
+  trap '' XFSZ
+  ulimit -f 256
+  host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --output "$(win big.wav)" >/dev/null 2>big.err
+) || status=$?
+refusal=$(tr -d '\r' <big.err | grep '^apo-host: ' || true)
+echo "$refusal"
+[[ $status -eq 1 && $refusal == "apo-host: cannot write "*"big.wav: "* && $refusal != *"system error"* ]] ||
+  fail "a write that failed part way ended with status $status: $refusal"
+[[ -z $(ls -A | grep -e big -e partial | grep -v '\.err$' || true) ]] || fail "the write that failed part way left a file"
+
+echo "names past ASCII, as typed"
+# Each name goes to Wine in UTF-8 (wine_env.sh), which hands it on in UTF-16; in the ANSI code
+# page (1252) Größe has no UTF-8 spelling, and the bytes of Ã© spell é in UTF-8.
+cp sweep-silence.wav Größe.wav
+host "Z:$folder/Größe.wav" --buffer 480 --endpoint "$capture_guid" --records "Z:$folder/Größe.bin" >/dev/null ||
+  fail "an input named past ASCII was not read"
+cmp linux.bin Größe.bin || fail "the records of an input named past ASCII differ from the Linux host's"
+modules="$folder.Mödule"
+rm -rf "$modules" && mkdir -p "$modules" && cp "$bin/VEDUDUZO.DLL" "$bin/DIRIVAVE.DLL" "$modules/"
+wine_regsvr32 /s /u "$(win "$bin/VEDUDUZO.DLL")"
+before=$(registration)
+host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --module "Z:$modules/VEDUDUZO.DLL" \
+  --records "$(win module.bin)" >/dev/null || fail "a module in a folder named past ASCII was not loaded"
+cmp linux.bin module.bin || fail "the records of the module in a folder named past ASCII differ"
+[[ $(registration) == "$before" ]] || fail "the module in a folder named past ASCII stayed registered"
+wine_regsvr32 /s "$(win "$bin/VEDUDUZO.DLL")"
+rm -rf "$modules"
+echo unrelated >é.wav
+host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --output "Z:$folder/Ã©.wav" >/dev/null ||
+  fail "the run writing Ã©.wav failed"
+[[ $(cat é.wav) == unrelated ]] || fail "the run writing Ã©.wav changed é.wav"
+cmp <(perl "$here/wav_data.pl" sweep-silence.wav) <(perl "$here/wav_data.pl" Ã©.wav) ||
+  fail "Ã©.wav does not hold the processed audio"
 
 # bad CASE EXIT ARGS...: one line on standard error, the exit status, no output, the
 # registration as it was.

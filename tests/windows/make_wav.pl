@@ -5,6 +5,7 @@
 #                  publish equal records
 #   pcm16: 1 s of a 1 kHz tone, 16-bit integer
 #   truncated: the float file with its data cut short of what its header declares
+#   stream: the float file as a writer that streams leaves it, 0xFFFFFFFF in its RIFF and data sizes
 #   not-riff: text
 #   unsupported: a header of 8-bit mu-law samples
 use strict;
@@ -24,7 +25,7 @@ sub wav {
 }
 
 my $body;
-if ($kind eq "sweep-silence" || $kind eq "truncated") {
+if ($kind eq "sweep-silence" || $kind eq "truncated" || $kind eq "stream") {
     my $frames = 6 * $rate;
     my ($phase, $samples) = (0, "");
     for my $i (0 .. $frames - 1) {
@@ -34,6 +35,10 @@ if ($kind eq "sweep-silence" || $kind eq "truncated") {
     }
     $body = wav(3, 32, $frames, $samples);
     $body = substr($body, 0, length($body) / 2) if $kind eq "truncated";
+    if ($kind eq "stream") {
+        substr($body, 4, 4) = pack("V", 0xFFFFFFFF);
+        substr($body, index($body, "data") + 4, 4) = pack("V", 0xFFFFFFFF);
+    }
 } elsif ($kind eq "pcm16") {
     my $samples = "";
     for my $i (0 .. $rate - 1) {

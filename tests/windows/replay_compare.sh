@@ -14,6 +14,9 @@ fi
 rm -rf "$folder"
 mkdir -p "$folder"
 perl "$(dirname "$0")/make_blocks.pl" "$folder"
+# A name past ASCII reaches the Windows build as typed.
+first=$(ls "$folder"/*.blocks | head -1)
+cp "$first" "$folder/Blöcke.blocks"
 
 failures=0
 for blocks in "$folder"/*.blocks; do

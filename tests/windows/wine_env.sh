@@ -5,6 +5,9 @@ export WINEARCH="$WINE_ARCH"
 export WINEDEBUG=-all
 export DISPLAY=
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine reads the command line in the locale's charset: UTF-8, so that a name past ASCII reaches
+# a program as typed.
+export LC_ALL=C.UTF-8
 
 # A home of the suite's own beside the prefix, whose ALSA default is the null device: Wine then
 # lists one render and one capture endpoint, and lists none without it.

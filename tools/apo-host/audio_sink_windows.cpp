@@ -23,13 +23,19 @@ bool NamesWav(const std::string& path) {
     return extension == "wav";
 }
 
-// The path, once it is known that the file can be written whole: before any work.
+// The most audio a WAV written through mmio holds.
+constexpr uint64_t kLargestAudio = kLargestMmioFile - kHeaderBytes;
+
+ToolError TooLarge(const std::string& path, const std::string& made) {
+    return CannotWrite(path, "a WAV written through mmio holds at most 2 GiB of audio, this run makes " + made);
+}
+
+// The path, once it is known that the file can be written whole: before any work. A length that is
+// not known (0) is checked as it is written.
 const std::string& WritablePath(const std::string& path, UINT32 channels, uint64_t frames) {
     if (!NamesWav(path)) throw CannotWrite(path, "on Windows the host writes WAV files only (.wav)");
     uint64_t bytes = AudioBytes(frames, channels, sizeof(float));
-    if (bytes == 0 || bytes > kLargestMmioFile - kHeaderBytes)
-        throw CannotWrite(
-            path, "a WAV written through mmio holds at most 2 GiB of audio, this run makes " + Gibibytes(bytes));
+    if (frames && (bytes == 0 || bytes > kLargestAudio)) throw TooLarge(path, Gibibytes(bytes));
     return path;
 }
 
@@ -67,7 +73,7 @@ AudioSink::AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint
                    mmioWrite(e.mmio, reinterpret_cast<const char*>(&noFrames), sizeof(noFrames)) == sizeof(noFrames) &&
                    mmioAscend(e.mmio, &e.fact, 0) == MMSYSERR_NOERROR &&
                    mmioCreateChunk(e.mmio, &e.data, 0) == MMSYSERR_NOERROR;
-    if (!written) throw CannotWrite(path, SystemErrorText(GetLastError()));
+    if (!written) throw CannotWrite(path, MmioFailureText(e.mmio));
 }
 
 AudioSink::~AudioSink() {
@@ -75,9 +81,11 @@ AudioSink::~AudioSink() {
 }
 
 void AudioSink::Write(const float* samples, size_t frames) {
+    if (AudioBytes(uint64_t(state_->frames) + frames, state_->channels, sizeof(float)) > kLargestAudio)
+        throw TooLarge(file_.Target(), "more");
     LONG bytes = LONG(frames * state_->channels * sizeof(float));
     if (mmioWrite(state_->mmio, reinterpret_cast<const char*>(samples), bytes) != bytes)
-        throw CannotWrite(file_.Target(), SystemErrorText(GetLastError()));
+        throw CannotWrite(file_.Target(), MmioFailureText(state_->mmio));
     state_->frames += DWORD(frames);
 }
 
@@ -88,7 +96,8 @@ void AudioSink::Finish() {
                    mmioSeek(e.mmio, LONG(e.fact.dwDataOffset), SEEK_SET) == LONG(e.fact.dwDataOffset) &&
                    mmioWrite(e.mmio, reinterpret_cast<const char*>(&e.frames), sizeof(e.frames)) == sizeof(e.frames) &&
                    mmioSeek(e.mmio, 0, SEEK_END) > 0 && mmioAscend(e.mmio, &e.riff, 0) == MMSYSERR_NOERROR;
+    std::string failure = written ? "" : MmioFailureText(e.mmio);
     bool closed = mmioClose(std::exchange(e.mmio, nullptr), 0) == MMSYSERR_NOERROR;
-    if (!written || !closed) throw CannotWrite(file_.Target(), SystemErrorText(GetLastError()));
+    if (!written || !closed) throw CannotWrite(file_.Target(), written ? "mmio could not close it" : failure);
     file_.Commit();
 }

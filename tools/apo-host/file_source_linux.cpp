@@ -107,6 +107,15 @@ uint64_t DeclaredFrames(SNDFILE* file, const SF_INFO& info) {
 // its buffer held, and says so only in the log; through a pipe nothing else shows the cut.
 bool ReadShort(SNDFILE* file) { return LogText(file).find("*** Warning : short read") != std::string::npos; }
 
+// libsndfile's FLAC decoder seeks back over what it read to find the header, which a pipe cannot:
+// through one, a FLAC fails to open with one of the decoder's own errors.
+std::string OpenFailure(bool stream) {
+    std::string why = sf_strerror(nullptr);
+    if (stream && why.find("flac decoder") != std::string::npos)
+        return "FLAC cannot be read through a pipe; give the file by name";
+    return why;
+}
+
 class FileSource final : public AudioSource {
 public:
     FileSource(std::string path, SNDFILE* file, const SF_INFO& info, uint64_t declared)
@@ -142,7 +151,6 @@ private:
 std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path) {
     // A pipe, /dev/stdin or a device is read as a stream; libsndfile reads what needs no seeking.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == EINTR) throw ToolError("interrupted");  // a pipe that no writer opened
     if (fd < 0) throw CannotRead(path, errno == ENOENT ? "no such file" : std::strerror(errno));
     struct stat status;
     fstat(fd, &status);
@@ -155,8 +163,8 @@ std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path) {
     }
     SF_INFO info{};
     SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-    if (!file) throw CannotRead(path, sf_strerror(nullptr));
     bool stream = !S_ISREG(status.st_mode);
+    if (!file) throw CannotRead(path, OpenFailure(stream));
     if (info.frames <= 0 && !stream) {
         sf_close(file);
         throw CannotRead(path, "it holds no audio frames");

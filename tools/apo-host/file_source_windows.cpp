@@ -64,6 +64,17 @@ Samples ReadFormat(HMMIO mmio, MMCKINFO& riff, const std::string& path) {
     return {StreamFormat{base.nChannels, base.nSamplesPerSec, base.wBitsPerSample, real}, base.nBlockAlign};
 }
 
+// Whether another data chunk follows `data` within `riff`: mmio reads the first alone, so the
+// audio after it would be cut silently. mmio is left at the first's samples.
+bool HasSecondDataChunk(HMMIO mmio, MMCKINFO& riff, MMCKINFO data) {
+    MMCKINFO next{};
+    next.ckid = data.ckid;
+    bool found = mmioAscend(mmio, &data, 0) == MMSYSERR_NOERROR &&
+                 mmioDescend(mmio, &next, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR;
+    mmioSeek(mmio, LONG(data.dwDataOffset), SEEK_SET);
+    return found;
+}
+
 int32_t LittleEndian(const unsigned char* at, int bytes) {
     uint32_t value = 0;
     for (int i = 0; i < bytes; ++i) value |= uint32_t(at[i]) << (8 * i);
@@ -87,7 +98,7 @@ public:
         size_t wanted = declared_ ? size_t(std::min<uint64_t>(frames, declared_ - read_)) : frames;
         bytes_.resize(wanted * samples_.blockAlign);
         LONG got = mmioRead(mmio_, reinterpret_cast<HPSTR>(bytes_.data()), LONG(bytes_.size()));
-        if (got < 0) throw CannotRead(path_, SystemErrorText(GetLastError()));
+        if (got < 0) throw CannotRead(path_, MmioFailureText(mmio_));
         size_t frameCount = size_t(got) / samples_.blockAlign;
         read_ += frameCount;
         if (declared_ && frameCount < wanted)
@@ -171,6 +182,8 @@ std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path) {
             throw CannotRead(path, "it has no data chunk");
         uint64_t declared = data.cksize == kUntilTheEnd ? 0 : data.cksize / samples.blockAlign;
         if (declared == 0 && data.cksize != kUntilTheEnd) throw CannotRead(path, "it holds no audio frames");
+        if (declared && HasSecondDataChunk(mmio, riff, data))
+            throw CannotRead(path, "it has a second data chunk, and a WAV file holds one");
         return std::make_unique<WavSource>(path, file, mmio, samples, declared);
     } catch (...) {
         mmioClose(mmio, 0);

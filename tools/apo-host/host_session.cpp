@@ -80,12 +80,26 @@ private:
     const std::atomic<bool>* interrupted_;
 };
 
+// The most samples a buffer holds: the host's copies in and out and the effect's connections are
+// each that big, so that a run never asks for more memory than a machine has.
+constexpr uint64_t kLargestBufferSamples = 16777216;
+
+// An open that fails once an interrupt came failed for it: a pipe's header cut short, a FIFO that no
+// writer opened. The run says what any interrupted run says.
+std::unique_ptr<AudioSource> OpenInput(const HostOptions& options) {
+    try {
+        return OpenAudioFile(options.input);
+    } catch (const ToolError&) {
+        if (options.interrupted && options.interrupted->load()) throw ToolError("interrupted");
+        throw;
+    }
+}
+
 }  // namespace
 
 HostReport RunHost(const HostOptions& options) {
-    std::unique_ptr<AudioSource> source = options.input.empty()
-                                              ? MakeSweep(options.rate, options.channels, options.seconds)
-                                              : OpenAudioFile(options.input);
+    std::unique_ptr<AudioSource> source =
+        options.input.empty() ? MakeSweep(options.rate, options.channels, options.seconds) : OpenInput(options);
     return RunHost(options, *source);
 }
 
@@ -96,6 +110,10 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
     report.rate = own.rate;
     report.pace = options.pace;
     report.bufferFrames = options.bufferFrames ? options.bufferFrames : std::max<UINT32>(1, own.rate / 100);
+    if (uint64_t(report.bufferFrames) * own.channels > kLargestBufferSamples)
+        throw ToolError("a buffer of " + std::to_string(report.bufferFrames) + " frames of " +
+                        std::to_string(own.channels) + " channels is too large: --buffer times --channels (or the " +
+                        "input's channels) is at most " + std::to_string(kLargestBufferSamples) + " samples");
 
     Outputs outputs(options, own, source.Frames());
 

@@ -85,6 +85,4 @@ int HostMain(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return ToolMain("apo-host", [&] { return HostMain(argc, argv); });
-}
+int main(int argc, char** argv) { return ToolMain("apo-host", argc, argv, HostMain); }

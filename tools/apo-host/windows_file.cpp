@@ -25,9 +25,15 @@ std::string SystemErrorText(DWORD code) {
 
 namespace {
 
-// adwInfo[0] and [1] hold the handle, which a 64-bit build does not fit in one DWORD.
+// adwInfo[0] and [1] hold the handle, which a 64-bit build does not fit in one DWORD; [2] the error
+// of the file operation that last failed.
 HANDLE FileOf(const MMIOINFO* info) {
     return reinterpret_cast<HANDLE>(uintptr_t(info->adwInfo[0]) | uintptr_t(uint64_t(info->adwInfo[1]) << 32));
+}
+
+LRESULT Failed(MMIOINFO* info, DWORD error) {
+    info->adwInfo[2] = error;
+    return -1;
 }
 
 // The I/O procedure: the handle comes in the name, written by OpenMmio.
@@ -45,24 +51,32 @@ LRESULT CALLBACK FileProcedure(LPSTR data, UINT message, LPARAM first, LPARAM se
         return MMSYSERR_NOERROR;
     case MMIOM_READ: {
         DWORD got = 0;
-        if (!ReadFile(FileOf(info), reinterpret_cast<void*>(first), DWORD(second), &got, nullptr)) return -1;
+        if (!ReadFile(FileOf(info), reinterpret_cast<void*>(first), DWORD(second), &got, nullptr))
+            return Failed(info, GetLastError());
         info->lDiskOffset += LONG(got);
         return LRESULT(got);
     }
     case MMIOM_WRITE:
     case MMIOM_WRITEFLUSH: {
-        DWORD put = 0;
-        if (!WriteFile(FileOf(info), reinterpret_cast<const void*>(first), DWORD(second), &put, nullptr)) return -1;
-        info->lDiskOffset += LONG(put);
-        return LRESULT(put);
+        // A short write succeeds (a disk filling up takes what fits): the rest is written again, so
+        // that the write which fails says why.
+        const char* next = reinterpret_cast<const char*>(first);
+        for (DWORD left = DWORD(second); left > 0;) {
+            DWORD put = 0;
+            if (!WriteFile(FileOf(info), next, left, &put, nullptr)) return Failed(info, GetLastError());
+            if (put == 0) return Failed(info, ERROR_WRITE_FAULT);
+            info->lDiskOffset += LONG(put);
+            next += put;
+            left -= put;
+        }
+        return second;
     }
     case MMIOM_SEEK: {
         LARGE_INTEGER distance, position;
         distance.QuadPart = LONG(first);
         DWORD origin = second == SEEK_CUR ? FILE_CURRENT : second == SEEK_END ? FILE_END : FILE_BEGIN;
-        if (!SetFilePointerEx(FileOf(info), distance, &position, origin) ||
-            uint64_t(position.QuadPart) > kLargestMmioFile)
-            return -1;
+        if (!SetFilePointerEx(FileOf(info), distance, &position, origin)) return Failed(info, GetLastError());
+        if (uint64_t(position.QuadPart) > kLargestMmioFile) return Failed(info, ERROR_FILE_TOO_LARGE);
         info->lDiskOffset = LONG(position.QuadPart);
         return LRESULT(position.QuadPart);
     }
@@ -79,4 +93,10 @@ HMMIO OpenMmio(HANDLE file, DWORD flags) {
     MMIOINFO info{};
     info.pIOProc = FileProcedure;
     return mmioOpenA(name, &info, flags);
+}
+
+std::string MmioFailureText(HMMIO mmio) {
+    MMIOINFO info{};
+    if (mmioGetInfo(mmio, &info, 0) != MMSYSERR_NOERROR || info.adwInfo[2] == ERROR_SUCCESS) return "mmio refused it";
+    return SystemErrorText(info.adwInfo[2]);
 }

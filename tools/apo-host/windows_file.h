@@ -18,3 +18,7 @@ std::string SystemErrorText(DWORD code);
 // mmio over `file`, which stays open when the mmio handle closes; `flags` MMIO_READ or MMIO_WRITE.
 // Null when mmio refuses.
 HMMIO OpenMmio(HANDLE file, DWORD flags);
+// Why the last mmio call on a handle of OpenMmio failed: the system's message for the error of the
+// file operation that failed under it (GetLastError after mmio holds what mmio did since, not
+// that), or "mmio refused it" when none did.
+std::string MmioFailureText(HMMIO mmio);

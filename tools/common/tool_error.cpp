@@ -1,8 +1,10 @@
 #include "tools/common/tool_error.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "tools/common/path_text.h"
+#include "tools/common/tool_arguments.h"
 
 ToolError CannotRead(const std::string& name, const std::string& why) {
     return ToolError("cannot read " + PathText(name) + ": " + why);
@@ -12,9 +14,13 @@ ToolError CannotWrite(const std::string& name, const std::string& why) {
     return ToolError("cannot write " + PathText(name) + ": " + why);
 }
 
-int ToolMain(const char* tool, const std::function<int()>& body) {
+int ToolMain(const char* tool, int argc, char** argv, const std::function<int(int argc, char** argv)>& body) {
     try {
-        return body();
+        std::vector<std::string> arguments = Utf8Arguments(argc, argv);
+        std::vector<char*> values;
+        for (std::string& argument : arguments) values.push_back(argument.data());
+        values.push_back(nullptr);
+        return body(int(arguments.size()), values.data());
     } catch (const std::exception& error) {  // a ToolError, or the library's own (out of memory, say)
         std::fprintf(stderr, "%s: %s\n", tool, error.what());
         const auto* failure = dynamic_cast<const ToolError*>(&error);

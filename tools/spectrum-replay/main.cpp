@@ -1,18 +1,17 @@
 // spectrum-replay: runs recorded analysis blocks through the analyser's block-to-record function.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
-#include "tools/common/path_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/spectrum-replay/binary_streams.h"
 #include "tools/spectrum-replay/replay.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int ReplayMain(int argc, char** argv) {
     CLI::App app{
         "Reads 16648-byte analysis blocks from the file, or from standard input when none is "
         "named, and writes one 472-byte spectrum record per block to standard output. The "
@@ -23,18 +22,16 @@ int main(int argc, char** argv) {
     bool text = false;
     app.add_option("file", inputPath, "File of analysis blocks; standard input when omitted");
     app.add_flag("--text", text, "Print each record as one line of 118 integers instead");
-    return ToolMain("spectrum-replay", [&] {
-        CLI11_PARSE(app, argc, argv);
+    CLI11_PARSE(app, argc, argv);
 
-        UseBinaryStandardStreams();
+    UseBinaryStandardStreams();
 
-        FILE* in = stdin;
-        if (!inputPath.empty()) {
-            in = std::fopen(inputPath.c_str(), "rb");
-            if (!in) throw ToolError("cannot open " + PathText(inputPath) + ": " + std::strerror(errno));
-        }
-        std::unique_ptr<FILE, decltype(&std::fclose)> closing(in != stdin ? in : nullptr, std::fclose);
-        ReplayBlocks(in, stdout, text ? RecordFormat::Text : RecordFormat::Binary);
-        return kExitSuccess;
-    });
+    FILE* in = inputPath.empty() ? stdin : OpenBinaryFile(inputPath);
+    std::unique_ptr<FILE, decltype(&std::fclose)> closing(in != stdin ? in : nullptr, std::fclose);
+    ReplayBlocks(in, stdout, text ? RecordFormat::Text : RecordFormat::Binary);
+    return kExitSuccess;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return ToolMain("spectrum-replay", argc, argv, ReplayMain); }

@@ -134,6 +134,4 @@ int ViewerMain(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return ToolMain("spectrum-view", [&] { return ViewerMain(argc, argv); });
-}
+int main(int argc, char** argv) { return ToolMain("spectrum-view", argc, argv, ViewerMain); }

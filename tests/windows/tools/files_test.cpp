@@ -16,6 +16,7 @@
 #include "tools/apo-host/audio_source.h"
 #include "tools/apo-host/file_identity.h"
 #include "tools/apo-host/pending_file.h"
+#include "tools/apo-host/windows_file.h"
 #include "tools/common/path_text.h"
 #include "tools/common/terminal_frame.h"
 #include "tools/common/tool_error.h"
@@ -121,6 +122,17 @@ std::vector<unsigned char> MakeWav(const WavSpec& spec) {
     return file;
 }
 
+// Another data chunk after the last, as a careless editor appends one; the RIFF size counts it.
+std::vector<unsigned char> WithSecondDataChunk(std::vector<unsigned char> wav) {
+    PutTag(wav, "data");
+    Put32(wav, 4);
+    Put32(wav, 0);
+    std::vector<unsigned char> size;
+    Put32(size, uint32_t(wav.size() - 8));
+    std::copy(size.begin(), size.end(), wav.begin() + 4);
+    return wav;
+}
+
 std::vector<float> ReadAll(AudioSource& source) {
     std::vector<float> all, block(64 * source.Format().channels);
     while (size_t got = source.Read(block.data(), 64))
@@ -219,6 +231,8 @@ TEST_F(Folder, WhatIsNotAWavTheHostReadsIsRefusedNamingTheCause) {
         {"a-law", MakeWav({6, 0, 2, 8, samples, 16, false}), "format tag 6"},
         {"extensible a-law", MakeWav({0xFFFE, 6, 2, 8, samples, 16, false}), "format tag 6"},
         {"empty data", MakeWav({1, 0, 2, 16, {}, 0, false}), "it holds no audio frames"},
+        {"two data chunks", WithSecondDataChunk(MakeWav({1, 0, 2, 16, samples, 16, false})),
+         "it has a second data chunk, and a WAV file holds one"},
         {"empty", {}, "the file is empty"},
     };
     for (const Case& c : cases) {
@@ -299,6 +313,50 @@ TEST_F(Folder, TheSinkRefusesBeforeAnyWorkWhatItCannotWriteWhole) {
     EXPECT_TRUE(Names().empty());
 }
 
+// A stream of unknown length (0) is checked as it is written, not refused before.
+TEST_F(Folder, TheSinkWritesAStreamOfUnknownLength) {
+    std::vector<float> written(2 * 300, 0.25f);
+    {
+        AudioSink sink(Path("out.wav"), 48000, 2, 0);
+        sink.Write(written.data(), 300);
+        sink.Finish();
+    }
+    std::unique_ptr<AudioSource> back = OpenAudioFile(Path("out.wav"));
+    EXPECT_EQ(back->Frames(), 300u);
+    EXPECT_EQ(ReadAll(*back), written);
+}
+
+// A write the file refuses names the file's own error, not what mmio did after it: a handle
+// without write access, and a full disk (Linux's /dev/full, which Wine reaches through Z:).
+TEST_F(Folder, AFailedWriteNamesTheSystemsCause) {
+    WriteBytes("read-only.wav", {0});
+    struct Case {
+        std::wstring name;
+        DWORD access;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {(folder_ / "read-only.wav").wstring(), GENERIC_READ, ERROR_ACCESS_DENIED},
+        {L"Z:\\dev\\full", GENERIC_WRITE, ERROR_DISK_FULL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        HANDLE file = CreateFileW(c.name.c_str(), c.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        HMMIO mmio = OpenMmio(file, MMIO_WRITE);
+        ASSERT_NE(mmio, nullptr);
+        char bytes[16] = {};
+        EXPECT_EQ(mmioWrite(mmio, bytes, sizeof(bytes)), -1);
+        EXPECT_EQ(MmioFailureText(mmio), SystemErrorText(c.error));
+        mmioClose(mmio, 0);
+        CloseHandle(file);
+    }
+    // The system has words for a full disk, by either of its codes.
+    for (DWORD full : {DWORD(ERROR_DISK_FULL), DWORD(ERROR_HANDLE_DISK_FULL)})
+        EXPECT_EQ(SystemErrorText(full).find("system error"), std::string::npos) << SystemErrorText(full);
+}
+
 TEST_F(Folder, APendingFileReplacesTheTargetOnlyWhenCommitted) {
     WriteBytes("out.txt", {'o', 'l', 'd'});
     {
@@ -336,6 +394,31 @@ TEST_F(Folder, TwoNamesOfOneFileAreSeenAsOne) {
               }).find("one output would overwrite the other"),
               std::string::npos);
     EXPECT_EQ(ErrorOf([&] { CheckDistinctFiles(Path("in.wav"), {Path("out.wav"), Path("records.bin")}); }), "no error");
+}
+
+// An argument that is not text: the host refuses it with one line and runs nothing.
+TEST_F(Folder, AnArgumentWithAnUnpairedSurrogateIsRefusedWithOneLine) {
+    SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+    fs::path errors = folder_ / "err.txt";
+    HANDLE err = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(err, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = err;
+    std::wstring line = L"apo-host.exe --output \"" + (folder_ / "a").wstring() + L"\xD800.wav\"";
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(
+        CreateProcessW(APO_HOST_EXE, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CloseHandle(err);
+    EXPECT_EQ(status, DWORD(kExitFailure));
+    EXPECT_EQ(ReadText("err.txt"), "apo-host: argument 2 is not text: it holds an unpaired UTF-16 surrogate\r\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"err.txt"});
 }
 
 // Off a console no cursor moves and nothing past ASCII is written: each frame as plain lines.
