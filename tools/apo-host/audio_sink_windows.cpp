@@ -90,5 +90,4 @@ void AudioSink::Finish() {
                    mmioSeek(e.mmio, 0, SEEK_END) > 0 && mmioAscend(e.mmio, &e.riff, 0) == MMSYSERR_NOERROR;
     bool closed = mmioClose(std::exchange(e.mmio, nullptr), 0) == MMSYSERR_NOERROR;
     if (!written || !closed) throw CannotWrite(file_.Target(), SystemErrorText(GetLastError()));
-    file_.Commit();
 }
