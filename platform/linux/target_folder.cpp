@@ -28,6 +28,7 @@ int OpenTargetFolder(const std::string& target, int& folder, std::string& name, 
             folderPath = slash == 0 ? "/" : path.substr(0, slash);
             name = path.substr(slash + 1);
         }
+        if (name.empty()) name.push_back('.');  // "out/" names the folder itself
         int fd = open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return errno;
         struct stat entry, held;

@@ -112,9 +112,8 @@ TEST_F(HostRun, OutputsThatCannotBeWrittenSafelyAreRefusedAndLeftAlone) {
         std::string cause;
     };
     const Case cases[] = {
-        {out_ / "folder", "it is a folder"},
-        {out_ / "socket", "it is a socket"},
-        {out_ / "lonely", "the pipe has no reader"},
+        {out_ / "folder", "it is a folder"},      {out_ / "folder/", "it is a folder"},
+        {out_ / "socket", "it is a socket"},      {out_ / "lonely", "the pipe has no reader"},
         {out_ / "linked", "it has 2 hard links"},
     };
     for (const Case& c : cases) {

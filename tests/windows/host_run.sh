@@ -87,7 +87,8 @@ rm -rf killed
 
 echo "an output name of 250 characters"
 long=$(printf 'n%.0s' $(seq 246)).bin
-host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --records "$(win "$long")" >/dev/null ||
+# winepath cuts what passes MAX_PATH: the folder is translated alone.
+host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --records "$(win "$PWD")\\$long" >/dev/null ||
   fail "the run with a name of 250 characters failed"
 cmp linux.bin "$long" || fail "the records under a name of 250 characters differ"
 rm -f "$long"

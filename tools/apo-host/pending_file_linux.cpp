@@ -35,6 +35,26 @@ int OpenInPlace(int folder, const std::string& name, bool pipe) {
     return fd;
 }
 
+// The file `name` of the open folder: written in place when it is a pipe or a device, else replaced.
+void OpenIn(layer::FileReplacement& replacement, int& inPlace, int folder, const std::string& name,
+            const std::string& target) {
+    struct stat info;
+    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
+            inPlace = OpenInPlace(folder, name, S_ISFIFO(info.st_mode));
+            if (inPlace < 0)
+                throw CannotWrite(target, errno == ENXIO ? "the pipe has no reader" : std::strerror(errno));
+            return;
+        }
+        if (!S_ISREG(info.st_mode)) throw CannotWrite(target, Refused(info.st_mode));
+        if (info.st_nlink > 1)
+            throw CannotWrite(target, "it has " + std::to_string(info.st_nlink) +
+                                          " hard links, which replacing it would break; remove it first");
+    }
+    // 0666 less the umask: the mode any new file gets.
+    if (int error = replacement.Open(folder, name, 0666)) throw CannotWrite(target, std::strerror(error));
+}
+
 }  // namespace
 
 struct PendingFile::State {
@@ -53,28 +73,13 @@ PendingFile::PendingFile(std::string target) : target_(std::move(target)), state
                                            " is another user's, in a sticky folder anyone may write: not followed");
         throw CannotWrite(target_, std::strerror(error));
     }
-    struct stat info;
-    int error = 0;
-    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
-            state_->inPlace = OpenInPlace(folder, name, S_ISFIFO(info.st_mode));
-            error = errno;
-            close(folder);
-            if (state_->inPlace < 0)
-                throw CannotWrite(target_, error == ENXIO ? "the pipe has no reader" : std::strerror(error));
-            return;
-        }
-        const char* refused = !S_ISREG(info.st_mode) ? Refused(info.st_mode) : nullptr;
-        if (refused || info.st_nlink > 1) close(folder);
-        if (refused) throw CannotWrite(target_, refused);
-        if (info.st_nlink > 1)
-            throw CannotWrite(target_, "it has " + std::to_string(info.st_nlink) +
-                                           " hard links, which replacing it would break; remove it first");
+    try {
+        OpenIn(state_->replacement, state_->inPlace, folder, name, target_);
+    } catch (...) {
+        close(folder);
+        throw;
     }
-    // 0666 less the umask: the mode any new file gets.
-    error = state_->replacement.Open(folder, name, 0666);
     close(folder);
-    if (error) throw CannotWrite(target_, std::strerror(error));
 }
 
 intptr_t PendingFile::NativeFile() const { return state_->Descriptor(); }
@@ -97,7 +102,8 @@ void PendingFile::Prepare() {
 
 void PendingFile::Commit() {
     if (state_->inPlace < 0) {
-        if (int error = state_->replacement.Commit()) throw CannotWrite(target_, ReplaceError(error));
+        Prepare();
+        if (int error = state_->replacement.Commit()) throw CannotWrite(target_, std::strerror(error));
         return;
     }
     if (close(std::exchange(state_->inPlace, -1)) != 0) throw CannotWrite(target_, std::strerror(errno));
