@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <utility>
 
 #include "tools/apo-host/windows_file.h"
@@ -34,13 +35,50 @@ const char* Refused(const std::wstring& target, DWORD attributes, std::string& l
 
 // "NAME.PID-N.partial" beside the target, the name cut (never inside a surrogate pair) so that the
 // whole fits in one name of a path.
+// Where the last name of a path starts.
+size_t NameStart(const std::wstring& path) {
+    size_t separator = path.find_last_of(L"\\/:");
+    return separator == std::wstring::npos ? 0 : separator + 1;
+}
+
 std::wstring TemporaryName(const std::wstring& target, unsigned attempt) {
     std::wstring suffix = L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) + L".partial";
-    size_t start = target.find_last_of(L"\\/:");
-    start = start == std::wstring::npos ? 0 : start + 1;
+    size_t start = NameStart(target);
     size_t keep = std::min(target.size() - start, kLongestName - suffix.size());
     if (keep > 0 && IS_HIGH_SURROGATE(target[start + keep - 1]) && start + keep < target.size()) --keep;
     return target.substr(0, start + keep) + suffix;
+}
+
+// Whether the process `pid` runs: one that cannot be opened is gone, unless another user's.
+bool Runs(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return runs;
+}
+
+// The temporaries of this target that a run left when it ended between keeping its file and
+// moving it (the one moment a temporary outlives its process): "NAME.PID-N.partial" whose PID is
+// gone.
+void RemoveLeftovers(const std::wstring& target) {
+    std::wstring own = TemporaryName(target, 0);
+    size_t prefix = own.find_last_of(L'.', own.size() - sizeof(".partial"));
+    std::wstring folder = target.substr(0, NameStart(target));
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((own.substr(0, prefix) + L".*.partial").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        std::wstring name = folder + found.cFileName;
+        unsigned long pid = 0, attempt = 0;
+        wchar_t rest[16] = {};
+        if (name.size() <= prefix || swscanf(name.c_str() + prefix, L".%lu-%lu%15ls", &pid, &attempt, rest) != 3 ||
+            std::wstring(rest) != L".partial")
+            continue;
+        if (!Runs(DWORD(pid))) DeleteFileW(name.c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 }  // namespace
@@ -62,6 +100,7 @@ PendingFile::PendingFile(std::string target) : target_(std::move(target)), state
     std::string links;
     if (attributes != INVALID_FILE_ATTRIBUTES)
         if (const char* refused = Refused(state_->target, attributes, links)) throw CannotWrite(target_, refused);
+    RemoveLeftovers(state_->target);
     // Beside the target, so that the move at the end is a rename within one volume.
     for (unsigned attempt = 0;; ++attempt) {
         state_->temp = TemporaryName(state_->target, attempt);

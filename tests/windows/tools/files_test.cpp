@@ -339,6 +339,24 @@ TEST_F(Folder, ANameUpToTheLimitFindsRoomForItsTemporary) {
     }
 }
 
+// A run killed between keeping its file and moving it leaves its temporary; the next run on that
+// output removes it once its process is gone, and leaves a live run's and any other file alone.
+TEST_F(Folder, ADeadRunsTemporaryIsRemovedALiveOnesKept) {
+    std::string live = "out.txt." + std::to_string(GetCurrentProcessId()) + "-7.partial";
+    for (const std::string& name : {std::string("out.txt.999999996-0.partial"), live,
+                                    std::string("out.txt.mine.partial"), std::string("other.txt.999999996-0.partial")})
+        WriteBytes(name.c_str(), {'x'});
+    {
+        PendingFile file(Path("out.txt"));
+        file.Write("new", 3);
+        file.Commit();
+    }
+    std::vector<std::string> names = Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"other.txt.999999996-0.partial", "out.txt", live, "out.txt.mine.partial"}));
+}
+
 // One target that cannot be replaced, known only at the end: no file is put in place, and none
 // of the temporaries is left.
 TEST_F(Folder, FilesCommittedTogetherReplaceNoneWhenOneCannotBeReplaced) {
