@@ -183,18 +183,49 @@ TEST(FileReplacement, PrepareNamesWhatWouldRefuseTheRename) {
     EXPECT_TRUE(fs::is_directory(folder / "target"));
 }
 
-TEST(FileReplacement, PrepareRefusesAFolderThatCanNoLongerBeWritten) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes any folder whatever its mode";
-    TempFolder folder;
-    fs::create_directory(folder / "held");
-    {
-        layer::FileReplacement file;
-        ASSERT_EQ(kForms[1].open(file, folder / "held", "target"), 0);
-        ASSERT_EQ(chmod((folder / "held").c_str(), 0500), 0);
-        EXPECT_EQ(file.Prepare(), EACCES);
+// The body's result as the test's own user, or as nobody when the test runs as root (whom no
+// folder mode stops), in a child process.
+int AsUnprivileged(const std::function<int()>& body) {
+    if (geteuid() != 0) return body();
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
+        _exit(body());
     }
-    EXPECT_TRUE(fs::is_empty(folder / "held"));
-    chmod((folder / "held").c_str(), 0700);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(FileReplacement, PrepareRefusesAFolderThatCanNoLongerBeWritten) {
+    TempFolder folder;
+    ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+    std::string held = folder / "held";
+    EXPECT_EQ(AsUnprivileged([&] {
+                  layer::FileReplacement file;
+                  if (mkdir(held.c_str(), 0700) != 0 || kForms[1].open(file, held, "target") != 0) return 254;
+                  chmod(held.c_str(), 0500);
+                  return file.Prepare();
+              }),
+              EACCES);
+    EXPECT_TRUE(fs::is_empty(held));
+}
+
+// In a sticky folder only the owner of a name, or of the folder, may replace it: another user's
+// run learns so before it replaces anything.
+TEST(FileReplacement, PrepareRefusesAnotherUsersFileInAStickyFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "a second user to write as takes root";
+    TempFolder folder;
+    ASSERT_EQ(chmod(folder.path().c_str(), 01777), 0);
+    WriteText(folder / "target", "root's");
+    EXPECT_EQ(AsUnprivileged([&] {
+                  layer::FileReplacement file;
+                  if (kForms[1].open(file, folder.path(), "target") != 0) return 254;
+                  return file.Prepare();
+              }),
+              EPERM);
+    EXPECT_EQ(ReadFile(folder / "target"), "root's");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"target"});
 }
 
 // A writer killed at any moment before its commit leaves no file behind: the temporary has no
