@@ -10,7 +10,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "tests/tools/host_fixture.h"
 
@@ -110,9 +112,8 @@ TEST_F(HostRun, OutputsThatCannotBeWrittenSafelyAreRefusedAndLeftAlone) {
         std::string cause;
     };
     const Case cases[] = {
-        {out_ / "folder", "it is a folder"},
-        {out_ / "socket", "it is a socket"},
-        {out_ / "lonely", "the pipe has no reader"},
+        {out_ / "folder", "it is a folder"},      {out_ / "folder/", "it is a folder"},
+        {out_ / "socket", "it is a socket"},      {out_ / "lonely", "the pipe has no reader"},
         {out_ / "linked", "it has 2 hard links"},
     };
     for (const Case& c : cases) {
@@ -332,6 +333,99 @@ TEST_F(HostInput, FlacThroughAPipeIsRefusedNamingThePipe) {
                   out_ / "results");
     ToolRun byName = Host({out_ / "in.flac", "--output", out_ / "results/o.wav"});
     EXPECT_EQ(byName.exitCode, 0) << byName.err;
+}
+
+// A run held in the middle: its input is a FIFO that the test feeds a part of, and it goes on
+// only when the test feeds the rest. Once the first part is taken, every output is open.
+class HostHeld : public HostRun {
+protected:
+    void Start(std::vector<std::string> outputs) {
+        std::vector<float> samples(2 * 48000 * 3);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(i % 89) / 89.0f - 0.5f;
+        WriteFloatWav(input_ / "in.wav", 48000, 2, samples);
+        ASSERT_EQ(mkfifo((input_ / "pipe").c_str(), 0600), 0);
+        outputs.insert(outputs.begin(), input_ / "pipe");
+        host_.emplace(HostArgs(outputs));
+        feed_ = open((input_ / "pipe").c_str(), O_WRONLY);
+        ASSERT_GE(feed_, 0);
+        bytes_ = ReadFile(input_ / "in.wav");
+        Feed(0, 1 << 20);  // far more than the pipe holds and the header takes
+    }
+    void FeedTheRest() {
+        Feed(1 << 20, bytes_.size());
+        close(feed_);
+    }
+    void Feed(size_t from, size_t to) {
+        for (size_t at = from; at < to;) {
+            ssize_t n = write(feed_, bytes_.data() + at, to - at);
+            ASSERT_GT(n, 0);
+            at += size_t(n);
+        }
+    }
+    void TearDown() override {
+        if (host_) host_->FinishWithin(20);
+    }
+
+    TempFolder input_;
+    std::optional<StartedTool> host_;
+    std::string bytes_;
+    int feed_ = -1;
+};
+
+// The records' name becomes a folder while the run goes: the run fails at its end, and the
+// audio and the picture, whole by then, are not put in place either.
+TEST_F(HostHeld, ATargetThatCannotBeReplacedLeavesEveryOutputAsItWas) {
+    for (const char* name : {"o.wav", "r.bin", "p.png"}) std::ofstream(out_ / name) << "old " << name;
+    Start({"--output", out_ / "o.wav", "--records", out_ / "r.bin", "--picture", out_ / "p.png"});
+    fs::remove(out_ / "r.bin");
+    fs::create_directory(out_ / "r.bin");
+    FeedTheRest();
+    ToolRun run = std::exchange(host_, std::nullopt)->FinishWithin(20);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "apo-host: cannot write " + out_ / "r.bin" + ": it is a folder\n");
+    for (const char* name : {"o.wav", "p.png"})
+        EXPECT_TRUE(ReadFile(out_ / name) == "old " + std::string(name)) << name;
+    EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"o.wav", "p.png", "r.bin"}));
+    EXPECT_TRUE(fs::is_empty(out_ / "r.bin"));
+}
+
+// kill -9 gives no handler a chance: what the run wrote is gone with it.
+TEST_F(HostHeld, AKilledRunLeavesNoTemporary) {
+    std::ofstream(out_ / "o.wav") << "old";
+    Start({"--output", out_ / "o.wav", "--records", out_ / "r.bin", "--records-text", out_ / "r.txt"});
+    kill(host_->pid(), SIGKILL);
+    EXPECT_EQ(std::exchange(host_, std::nullopt)->FinishWithin(20).exitCode, 128 + SIGKILL);
+    close(feed_);
+    EXPECT_EQ(out_.Entries(), std::vector<std::string>{"o.wav"});
+    EXPECT_TRUE(ReadFile(out_ / "o.wav") == "old");
+}
+
+TEST_F(HostRun, ADanglingLinkGetsTheFileItNamesAndStaysALink) {
+    fs::create_directory(out_ / "real");
+    fs::create_symlink("real/records.bin", out_ / "records.bin");
+    ToolRun run = Host({"--seconds", "1", "--records", out_ / "records.bin"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out_ / "records.bin")));
+    EXPECT_EQ(fs::file_size(out_ / "real/records.bin"), 6u * 472u);
+    EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"real", "records.bin"}));
+}
+
+// Another user's link in a folder anyone may write (/tmp), naming root's file: root's run does
+// not follow it, as the kernel would not.
+TEST_F(HostRun, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "planting another user's link takes root";
+    fs::create_directory(out_ / "shared");
+    fs::permissions(out_ / "shared", fs::perms::all | fs::perms::sticky_bit);
+    std::ofstream(out_ / "victim") << "root's";
+    fs::create_symlink(out_ / "victim", out_ / "shared/records.bin");
+    ASSERT_EQ(lchown((out_ / "shared/records.bin").c_str(), 65534, 65534), 0);
+    ToolRun run = Host({"--seconds", "1", "--records", out_ / "shared/records.bin"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "apo-host: cannot write " + out_ / "shared/records.bin" + ": the symbolic link " +
+                           out_ / "shared/records.bin" +
+                           " is another user's, in a sticky folder anyone may write: not followed\n");
+    EXPECT_EQ(ReadFile(out_ / "victim"), "root's");
+    EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"shared", "victim"}));
 }
 
 }  // namespace

@@ -69,6 +69,30 @@ host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --pictur
 [[ $(head -c 8 picture.png | od -An -tx1 | tr -d ' ') == 89504e470d0a1a0a ]] || fail "the picture is no PNG"
 rm -f picture.png
 
+echo "a killed run leaves no temporary"
+# The loader itself in the background, so that the signal reaches the Windows process.
+for signal in KILL TERM HUP; do
+  rm -rf killed && mkdir killed && echo old >killed/out.wav
+  "$wine_loader" "$bin/apo-host.exe" "$(win sweep-silence.wav)" --endpoint "$capture_guid" \
+    --output "$(win killed/out.wav)" --records "$(win killed/r.bin)" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do [[ -n $(ls killed | grep '\.partial$' || true) ]] && break; sleep 0.1; done
+  [[ -n $(ls killed | grep '\.partial$' || true) ]] || fail "$signal: the run made no temporary"
+  kill -$signal $pid
+  wait $pid || true
+  for _ in $(seq 50); do [[ $(ls killed) == out.wav ]] && break; sleep 0.1; done
+  [[ $(ls killed) == out.wav && $(cat killed/out.wav) == old ]] || fail "$signal: left $(ls killed | tr '\n' ' ')"
+done
+rm -rf killed
+
+echo "an output name of 250 characters"
+long=$(printf 'n%.0s' $(seq 246)).bin
+# winepath cuts what passes MAX_PATH: the folder is translated alone.
+host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --records "$(win "$PWD")\\$long" >/dev/null ||
+  fail "the run with a name of 250 characters failed"
+cmp linux.bin "$long" || fail "the records under a name of 250 characters differ"
+rm -f "$long"
+
 echo "real time, with a viewer in a second process"
 host "$(win sweep-silence.wav)" --pace realtime --endpoint "$capture" --records-text "$(win realtime.txt)" \
   >realtime.summary &

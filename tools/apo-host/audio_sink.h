@@ -19,8 +19,9 @@ public:
 
     const std::string& Target() const { return file_.Target(); }
     void Write(const float* samples, size_t frames);
-    // Completes the file and puts it in place.
+    // Completes the file, for File() to be put in place.
     void Finish();
+    PendingFile& File() { return file_; }
 
 private:
     struct State;  // the platform's writer

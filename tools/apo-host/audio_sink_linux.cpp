@@ -109,5 +109,4 @@ void AudioSink::Write(const float* samples, size_t frames) {
 void AudioSink::Finish() {
     int result = sf_close(std::exchange(state_->sound, nullptr));
     if (result != 0) throw CannotWrite(file_.Target(), sf_error_number(result));
-    file_.Commit();
 }

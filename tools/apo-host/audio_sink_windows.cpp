@@ -99,5 +99,4 @@ void AudioSink::Finish() {
     std::string failure = written ? "" : MmioFailureText(e.mmio);
     bool closed = mmioClose(std::exchange(e.mmio, nullptr), 0) == MMSYSERR_NOERROR;
     if (!written || !closed) throw CannotWrite(file_.Target(), written ? "mmio could not close it" : failure);
-    file_.Commit();
 }

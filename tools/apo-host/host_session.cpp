@@ -18,8 +18,8 @@
 namespace {
 
 // The outputs, opened before any work so that a folder that cannot be written fails the run
-// at once; the records go to their files as they come, and each file is put in place only when
-// the whole run succeeded.
+// at once; the records go to their files as they come, and the files are put in place together,
+// only when the whole run succeeded.
 struct Outputs {
     std::unique_ptr<AudioSink> audio;
     std::unique_ptr<PendingFile> records;
@@ -59,17 +59,18 @@ struct Outputs {
             std::vector<uint8_t> bytes = DrawSpectrogram(spectra, heading, PictureFormatFor(picture->Target()));
             picture->Write(bytes.data(), bytes.size());
         }
+        std::vector<PendingFile*> files;
         if (audio) {
             CheckInterrupt();
             audio->Finish();
-            written.push_back(PathText(audio->Target()));
+            files.push_back(&audio->File());
         }
         for (PendingFile* file : {records.get(), recordsText.get(), picture.get()})
-            if (file) {
-                CheckInterrupt();
-                file->Commit();
-                written.push_back(PathText(file->Target()));
-            }
+            if (file) files.push_back(file);
+        CheckInterrupt();
+        // No target is replaced before every one is known to take its file.
+        CommitTogether(files);
+        for (PendingFile* file : files) written.push_back(PathText(file->Target()));
     }
 
     void CheckInterrupt() const {

@@ -1,14 +1,17 @@
 // An output file, put in place only when complete, so that a failed run leaves nothing
-// half-written. On Linux a regular file, or a new name, is replaced whole (layer::FileReplacement);
-// a pipe or a character device (/dev/null, a terminal) that the user named is written in place as
-// the run goes. On Windows a temporary file beside the target is moved over it at the end
-// (MoveFileExW); anything but a file or a new name is refused.
+// half-written and a killed one no temporary. On Linux a regular file, or a new name, is replaced
+// whole (layer::FileReplacement); a pipe or a character device (/dev/null, a terminal) that the
+// user named is written in place as the run goes. A symbolic link is followed to the file it
+// names, made when missing, unless the kernel's protected-symlinks rule would refuse it. On
+// Windows a temporary file beside the target, deleted by the system if the process dies, is moved
+// over it at the end; anything but a file or a new name is refused.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class PendingFile {
 public:
@@ -26,7 +29,10 @@ public:
     // a HANDLE on Windows.
     intptr_t NativeFile() const;
     void Write(const void* data, size_t size);
-    // Closes the file and, unless it was written in place, renames it over the target.
+    // ToolError naming what would refuse putting the file in place, the target left as it was:
+    // so that a run checks every output before it replaces the first.
+    void Prepare();
+    // Puts the file in place (or closes it, when written in place), preparing it if it was not.
     void Commit();
 
 private:
@@ -34,3 +40,6 @@ private:
     std::string target_;
     std::unique_ptr<State> state_;
 };
+
+// Prepares every file, then commits each: a run fails with every target as it was, or replaces them all.
+void CommitTogether(const std::vector<PendingFile*>& files);

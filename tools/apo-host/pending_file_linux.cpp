@@ -21,11 +21,38 @@ const char* Refused(mode_t mode) {
     return "it is not a file the host writes";
 }
 
+// Why the target cannot be put in place, worded for the user.
+std::string ReplaceError(int error) {
+    if (error == EISDIR) return "it is a folder";
+    if (error == EPERM) return "the folder is sticky and the file is another user's";
+    return std::strerror(error);
+}
+
 // A pipe is opened without waiting: with no reader the run would hang before it starts.
-int OpenInPlace(const std::string& target, bool pipe) {
-    int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (pipe ? O_NONBLOCK : 0));
+int OpenInPlace(int folder, const std::string& name, bool pipe) {
+    int fd = openat(folder, name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC | (pipe ? O_NONBLOCK : 0));
     if (fd >= 0 && pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+// The file `name` of the open folder: written in place when it is a pipe or a device, else replaced.
+void OpenIn(layer::FileReplacement& replacement, int& inPlace, int folder, const std::string& name,
+            const std::string& target) {
+    struct stat info;
+    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
+            inPlace = OpenInPlace(folder, name, S_ISFIFO(info.st_mode));
+            if (inPlace < 0)
+                throw CannotWrite(target, errno == ENXIO ? "the pipe has no reader" : std::strerror(errno));
+            return;
+        }
+        if (!S_ISREG(info.st_mode)) throw CannotWrite(target, Refused(info.st_mode));
+        if (info.st_nlink > 1)
+            throw CannotWrite(target, "it has " + std::to_string(info.st_nlink) +
+                                          " hard links, which replacing it would break; remove it first");
+    }
+    // 0666 less the umask: the mode any new file gets.
+    if (int error = replacement.Open(folder, name, 0666)) throw CannotWrite(target, std::strerror(error));
 }
 
 }  // namespace
@@ -38,21 +65,21 @@ struct PendingFile::State {
 };
 
 PendingFile::PendingFile(std::string target) : target_(std::move(target)), state_(std::make_unique<State>()) {
-    struct stat info;
-    if (stat(target_.c_str(), &info) == 0) {
-        if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
-            state_->inPlace = OpenInPlace(target_, S_ISFIFO(info.st_mode));
-            if (state_->inPlace < 0)
-                throw CannotWrite(target_, errno == ENXIO ? "the pipe has no reader" : std::strerror(errno));
-            return;
-        }
-        if (!S_ISREG(info.st_mode)) throw CannotWrite(target_, Refused(info.st_mode));
-        if (info.st_nlink > 1)
-            throw CannotWrite(target_, "it has " + std::to_string(info.st_nlink) +
-                                           " hard links, which replacing it would break; remove it first");
+    int folder = -1;
+    std::string name, refusedLink;
+    if (int error = layer::OpenTargetFolder(target_, folder, name, refusedLink)) {
+        if (error == EACCES && !refusedLink.empty())
+            throw CannotWrite(target_, "the symbolic link " + PathText(refusedLink) +
+                                           " is another user's, in a sticky folder anyone may write: not followed");
+        throw CannotWrite(target_, std::strerror(error));
     }
-    // 0666 less the umask: the mode any new file gets.
-    if (int error = state_->replacement.Open(target_, 0666)) throw CannotWrite(target_, std::strerror(error));
+    try {
+        OpenIn(state_->replacement, state_->inPlace, folder, name, target_);
+    } catch (...) {
+        close(folder);
+        throw;
+    }
+    close(folder);
 }
 
 intptr_t PendingFile::NativeFile() const { return state_->Descriptor(); }
@@ -68,8 +95,14 @@ void PendingFile::Write(const void* data, size_t size) {
     if (error) throw CannotWrite(target_, std::strerror(error));
 }
 
+void PendingFile::Prepare() {
+    if (state_->inPlace >= 0) return;
+    if (int error = state_->replacement.Prepare()) throw CannotWrite(target_, ReplaceError(error));
+}
+
 void PendingFile::Commit() {
     if (state_->inPlace < 0) {
+        Prepare();
         if (int error = state_->replacement.Commit()) throw CannotWrite(target_, std::strerror(error));
         return;
     }

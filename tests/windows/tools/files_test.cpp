@@ -286,6 +286,7 @@ TEST_F(Folder, TheSinksFloatWavReadsBackExactly) {
             for (size_t at = 0; at < written.size(); at += 441 * channels)
                 sink.Write(&written[at], std::min<size_t>(441, (written.size() - at) / channels));
             sink.Finish();
+            sink.File().Commit();
         }
         std::unique_ptr<AudioSource> back = OpenAudioFile(Path("out.wav"));
         StreamFormat format = back->Format();
@@ -380,6 +381,63 @@ TEST_F(Folder, APendingFileReplacesTheTargetOnlyWhenCommitted) {
     ASSERT_TRUE(CreateHardLinkW((folder_ / "link.txt").c_str(), (folder_ / "out.txt").c_str(), nullptr));
     EXPECT_NE(ErrorOf([&] { PendingFile file(Path("link.txt")); }).find("it has 2 hard links"), std::string::npos);
     EXPECT_EQ(ErrorOf([&] { PendingFile file(Path("no folder\\out.txt")); }).find("cannot write"), 0u);
+}
+
+// The longest names leave no room for the temporary's suffix: its name is cut to fit.
+TEST_F(Folder, ANameUpToTheLimitFindsRoomForItsTemporary) {
+    for (size_t length : {240, 241, 250, 255}) {
+        SCOPED_TRACE(length);
+        std::string name = std::string(length - 4, 'n') + ".bin";
+        PendingFile file(Path(name.c_str()));
+        file.Write("new", 3);
+        file.Commit();
+        EXPECT_EQ(ReadText(name.c_str()), "new");
+        EXPECT_EQ(Names(), std::vector<std::string>{name});
+        fs::remove(folder_ / name);
+    }
+}
+
+// A run killed between keeping its file and moving it leaves its temporary; the next run on that
+// output removes it once its process is gone, and leaves a live run's and any other file alone.
+TEST_F(Folder, ADeadRunsTemporaryIsRemovedALiveOnesKept) {
+    std::string live = "out.txt." + std::to_string(GetCurrentProcessId()) + "-7.partial";
+    for (const std::string& name : {std::string("out.txt.999999996-0.partial"), live,
+                                    std::string("out.txt.mine.partial"), std::string("other.txt.999999996-0.partial")})
+        WriteBytes(name.c_str(), {'x'});
+    {
+        PendingFile file(Path("out.txt"));
+        file.Write("new", 3);
+        file.Commit();
+    }
+    std::vector<std::string> names = Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"other.txt.999999996-0.partial", "out.txt", live, "out.txt.mine.partial"}));
+}
+
+// One target that cannot be replaced, known only at the end: no file is put in place, and none
+// of the temporaries is left.
+TEST_F(Folder, FilesCommittedTogetherReplaceNoneWhenOneCannotBeReplaced) {
+    for (const char* name : {"out.wav", "records.bin", "picture.png"}) WriteBytes(name, {'o', 'l', 'd'});
+    {
+        AudioSink audio(Path("out.wav"), 48000, 2, 100);
+        audio.Write(std::vector<float>(200, 0.5f).data(), 100);
+        PendingFile records(Path("records.bin"));
+        records.Write("new", 3);
+        PendingFile picture(Path("picture.png"));
+        picture.Write("new", 3);
+        audio.Finish();
+        ASSERT_TRUE(SetFileAttributesW((folder_ / "records.bin").c_str(), FILE_ATTRIBUTE_READONLY));
+        EXPECT_EQ(ErrorOf([&] {
+                      CommitTogether({&audio.File(), &records, &picture});
+                  }),
+                  "cannot write " + PathText(Path("records.bin")) + ": it is read-only");
+    }
+    for (const char* name : {"out.wav", "records.bin", "picture.png"}) EXPECT_EQ(ReadText(name), "old") << name;
+    std::vector<std::string> names = Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"out.wav", "picture.png", "records.bin"}));
+    SetFileAttributesW((folder_ / "records.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // Names of one file, under any spelling the platform takes: case, the other slash, dots.
