@@ -92,6 +92,10 @@ int FileReplacement::Open(int folder, const std::string& name, mode_t newMode) {
     folder_ = fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (folder_ < 0) return errno;
     name_ = name;
+    // A removed folder takes no new file; O_TMPFILE would call that EPERM.
+    struct stat held;
+    if (fstat(folder_, &held) != 0) return errno;
+    if (held.st_nlink == 0) return ENOENT;
     struct stat existing;
     bool replaces = fstatat(folder_, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(existing.st_mode);
     if (replaces && !S_ISREG(existing.st_mode)) return EINVAL;
