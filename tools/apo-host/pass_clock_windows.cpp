@@ -2,32 +2,19 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <string>
 
-#include "analysis/analysis_thread.h"
 #include "platform/module_ids.h"
+#include "tools/apo-host/pass_window.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Ms = std::chrono::milliseconds;
+using Clock = PassWindow::Clock;
 
-// The thread wakes kPeriod after its last pass; a wait may end a timer tick early, so the host
-// counts on this much of it to hand over the next period.
-constexpr Ms kPeriod{kAnalysisPeriodMs};
-constexpr Ms kHandoverTime = kPeriod - Ms{20};
-// Before the thread can wake the host sleeps between reads; from this long before, it reads
-// without pause, so that it sees the record, and starts the next handover, the moment it is there.
-constexpr Ms kSpinTime{20};
 // Real time a pass may take to publish, counted from the audio that completes its period.
-constexpr Ms kPassTime{10000};
-
-constexpr const char* kEarlyPassAdvice = ": use fewer channels, a lower rate, a less loaded machine or --pace realtime";
+constexpr std::chrono::milliseconds kPassTime{10000};
 
 // Put in the store before each offline pass and never published by the effect, whose records are
 // 472 bytes: a pass that publishes the very record of the one before still changes the store.
@@ -78,10 +65,6 @@ bool IsAwaitingPass(const std::vector<BYTE>& bytes) {
 // A read that meets the effect's SetValue can find no value at all for a moment.
 bool IsRecord(const std::vector<BYTE>& bytes) { return bytes.size() == sizeof(SpectrumRecord); }
 
-std::string Milliseconds(Clock::duration time) {
-    return std::to_string(std::chrono::duration_cast<Ms>(time).count()) + " ms";
-}
-
 void Log(RecordLog& log, std::vector<BYTE>& record, bool atUnlock) {
     PROPVARIANT value{};
     value.vt = VT_BLOB;
@@ -96,9 +79,8 @@ struct PassClock::State {
     Pace pace;
     IPropertyStore* store;  // the endpoint's, which outlives the clock; null: nothing is published
     RecordLog& log;
-    std::vector<BYTE> seen{};  // what the store held when last read
-    // Offline: no later than the analysis thread began the wait that ends in its next pass.
-    Clock::time_point waitFrom{};
+    std::vector<BYTE> seen{};                // what the store held when last read
+    PassWindow window{Clock::time_point{}};  // offline: of the next pass
 };
 
 PassClock::PassClock(Pace pace, HostEndpoint& endpoint, RecordLog& log)
@@ -124,20 +106,16 @@ PassClock::~PassClock() {
 bool PassClock::AwaitThread() { return true; }
 
 // The thread starts in the lock and waits before its first pass, as after every other.
-void PassClock::BeforeLock() { state_->waitFrom = Clock::now(); }
+void PassClock::BeforeLock() { state_->window = PassWindow(Clock::now()); }
 
-// The thread's wait began after its last record reached the store, so after the last read that
-// did not find it; the handover must end before that wait can, or the pass may see part of it.
+// The handover must end before the thread can wake; from then on the host reads without pause, so
+// that it sees the record, and starts the next handover, the moment it is there.
 // Without a store the effect publishes nothing, and there is no pass to wait for.
 void PassClock::RunPass() {
     State& state = *state_;
     if (!state.store) return;
     const Clock::time_point handedOver = Clock::now();
-    const Clock::time_point wake = state.waitFrom + kHandoverTime;
-    if (handedOver > wake)
-        throw ToolError("the analysis pass may have come before its " + Milliseconds(kPeriod) +
-                        " of audio was handed over (that ended " + Milliseconds(handedOver - state.waitFrom) +
-                        " into the thread's " + Milliseconds(kPeriod) + " wait)" + kEarlyPassAdvice);
+    state.window.CheckHandedOver(handedOver);
     Clock::time_point unseen = handedOver;
     std::vector<BYTE> bytes;
     for (;;) {
@@ -146,14 +124,9 @@ void PassClock::RunPass() {
         if (IsRecord(bytes)) break;
         unseen = before;
         if (before - handedOver > kPassTime) throw ToolError("the analysis thread did not publish its pass");
-        if (before < wake - kSpinTime) Sleep(1);
+        if (before < state.window.Wake()) Sleep(1);
     }
-    const Clock::time_point seen = Clock::now();
-    if (seen < wake)
-        throw ToolError("the analysis pass came " + Milliseconds(seen - state.waitFrom) + " into the thread's " +
-                        Milliseconds(kPeriod) + " wait, maybe before its audio was handed over" + kEarlyPassAdvice);
-    // This pass came no sooner than `wake`, and the next wait begins after it.
-    state.waitFrom = std::max(wake, unseen);
+    state.window.Published(Clock::now(), unseen);
     Log(state.log, bytes, false);
     Write(state.store, kAwaitingPass, sizeof(kAwaitingPass));
 }
