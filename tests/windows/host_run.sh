@@ -2,8 +2,10 @@
 # host_run.sh PREFIX ARCH BIN LINUX_HOST FOLDER: apo-host.exe and spectrum-view.exe on the
 # platform's own services under Wine: an offline run whose records are byte-identical with the
 # Linux host's and whose audio is the input's, the zero record left in the endpoint store, the
-# registration found as it was, a PNG picture, a viewer in a second process during a real-time
-# run, the render endpoint, and bad input. BIN holds apo-host.exe, spectrum-view.exe, VEDUDUZO.DLL, NOCLASS.DLL.
+# registration found as it was, a handover too slow for the analysis thread's wait refused, runs
+# beside busy loops on one core that give the Linux host's records or are refused, a PNG picture,
+# a viewer in a second process during a real-time run, the render endpoint, and bad input. BIN
+# holds apo-host.exe, spectrum-view.exe, VEDUDUZO.DLL, NOCLASS.DLL.
 set -euo pipefail
 WINE_PREFIX_DIR=$1 WINE_ARCH=$2
 bin=$3 linux_host=$4 folder=$5
