@@ -2,8 +2,10 @@
 # host_run.sh PREFIX ARCH BIN LINUX_HOST FOLDER: apo-host.exe and spectrum-view.exe on the
 # platform's own services under Wine: an offline run whose records are byte-identical with the
 # Linux host's and whose audio is the input's, the zero record left in the endpoint store, the
-# registration found as it was, a PNG picture, a viewer in a second process during a real-time
-# run, the render endpoint, and bad input. BIN holds apo-host.exe, spectrum-view.exe, VEDUDUZO.DLL, NOCLASS.DLL.
+# registration found as it was, a handover too slow for the analysis thread's wait refused, runs
+# beside busy loops on one core that give the Linux host's records or are refused, a PNG picture,
+# a viewer in a second process during a real-time run, the render endpoint, and bad input. BIN
+# holds apo-host.exe, spectrum-view.exe, VEDUDUZO.DLL, NOCLASS.DLL.
 set -euo pipefail
 WINE_PREFIX_DIR=$1 WINE_ARCH=$2
 bin=$3 linux_host=$4 folder=$5
@@ -62,6 +64,46 @@ done
 # Equal records in a row: the silent stretch published some, and the schedule held.
 perl -e 'local $/ = \472; my @r = <>; pop @r; exit !grep { $r[$_] eq $r[$_ + 1] } 0 .. $#r - 1' linux.bin ||
   fail "no two records in a row are equal before the zero record of the unlock"
+
+echo "offline, with a handover longer than the analysis thread waits"
+# 4096 channels at 256000 Hz: 200 ms of audio take longer than 200 ms to hand over.
+status=0
+host --seconds 0.25 --rate 256000 --channels 4096 --buffer 256 --endpoint "$capture_guid" \
+  --records "$(win slow.bin)" >/dev/null 2>slow.err || status=$?
+[[ $status -eq 1 && $(wc -l <slow.err) -eq 1 ]] || fail "the slow handover ended with $status: $(cat slow.err)"
+grep -q "the analysis pass may have come before its 200 ms of audio was handed over" slow.err ||
+  fail "the slow handover does not say why it failed: $(cat slow.err)"
+[[ ! -e slow.bin ]] || fail "the slow handover wrote records"
+tr -d '\r' <slow.err
+
+echo "offline, with two busy loops on the host's core"
+# Each run gives the Linux host's records or fails saying the pass may have come early.
+"$linux_host" --seconds 2 --records linux-load.bin --store-folder "" >/dev/null
+cores=$(taskset -pc $$)
+core=${cores##*[,-]}
+taskset -c "$core" yes >/dev/null &
+busy1=$!
+taskset -c "$core" yes >/dev/null &
+busy2=$!
+trap 'kill $busy1 $busy2 2>/dev/null' EXIT
+identical=0 refused=0
+for run in 1 2 3; do
+  status=0
+  rm -f load.bin
+  taskset -c "$core" "$wine_loader" "$bin/apo-host.exe" --seconds 2 --endpoint "$capture_guid" \
+    --records "$(win load.bin)" >/dev/null 2>load.err || status=$?
+  if [[ $status -eq 0 ]]; then
+    if cmp -s linux-load.bin load.bin; then identical=$((identical + 1)); else fail "run $run under load: the records differ"; fi
+  elif [[ $status -eq 1 ]] && grep -q "the analysis pass" load.err; then
+    refused=$((refused + 1))
+  else
+    fail "run $run under load ended with $status: $(cat load.err)"
+  fi
+done
+kill $busy1 $busy2
+trap - EXIT
+wait $busy1 $busy2 2>/dev/null || true
+echo "under load: $identical runs with the Linux host's records, $refused refused"
 
 echo "the picture"
 host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --picture "$(win picture.png)" >/dev/null ||

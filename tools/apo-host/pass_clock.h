@@ -3,7 +3,9 @@
 // for the thread to wait again; the log hears every value set on the store.
 // Windows: the thread waits on the real clock, and no store tells of a value set on it, so the
 // host reads the records back from the endpoint store; an offline run hands over one period of
-// audio, then waits until that pass has published before it hands over more.
+// audio, then waits until that pass has published before it hands over more. The thread wakes
+// 200 ms after its last pass whatever the host does, so a run whose handover of a period does not
+// end in time fails rather than log a pass that saw part of it.
 #pragma once
 
 #include <memory>
@@ -23,11 +25,13 @@ public:
     PassClock& operator=(const PassClock&) = delete;
     ~PassClock();
 
+    // Offline, just before the lock, which starts the analysis thread.
+    void BeforeLock();
     // Offline, after the lock: whether an analysis thread came to run the passes (on Windows,
     // where nothing tells, it is taken to have come).
     bool AwaitThread();
     // Offline, after the buffer that completes an analysis period: that pass, run and published.
-    // ToolError when it does not finish.
+    // ToolError when it does not finish, or when it may have come before that buffer was handed over.
     void RunPass();
     // After every buffer, and once after the unlock with `atUnlock`: the records the store did
     // not tell of.

@@ -1,11 +1,11 @@
 #include "tools/apo-host/pass_clock.h"
 
+#include "analysis/analysis_thread.h"
 #include "platform/controls.h"
 #include "tools/common/tool_error.h"
 
 namespace {
 
-constexpr DWORD kAnalysisPeriodMs = 200;
 // Real time the host gives the analysis thread: to start, and to finish a pass.
 constexpr DWORD kThreadStartMs = 2000;
 constexpr DWORD kPassMs = 10000;
@@ -25,6 +25,9 @@ PassClock::PassClock(Pace pace, HostEndpoint&, RecordLog&) : state_(std::make_un
 PassClock::~PassClock() {
     if (state_->pace == Pace::Offline) layer::UseRealClock();
 }
+
+// The manual clock stands still until the host moves it: no pass can come early.
+void PassClock::BeforeLock() {}
 
 bool PassClock::AwaitThread() { return layer::AwaitTimedWaiters(1, kThreadStartMs); }
 

@@ -5,14 +5,16 @@
 #include <cstring>
 
 #include "platform/module_ids.h"
+#include "tools/apo-host/pass_window.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 
 namespace {
 
-// Real time a pass may take to publish, counted from the audio that completes its period; the
-// thread wakes 200 ms after its last pass.
-constexpr ULONGLONG kPassMs = 10000;
+using Clock = PassWindow::Clock;
+
+// Real time a pass may take to publish, counted from the audio that completes its period.
+constexpr std::chrono::milliseconds kPassTime{10000};
 
 // Put in the store before each offline pass and never published by the effect, whose records are
 // 472 bytes: a pass that publishes the very record of the one before still changes the store.
@@ -77,7 +79,8 @@ struct PassClock::State {
     Pace pace;
     IPropertyStore* store;  // the endpoint's, which outlives the clock; null: nothing is published
     RecordLog& log;
-    std::vector<BYTE> seen{};  // what the store held when last read
+    std::vector<BYTE> seen{};                // what the store held when last read
+    PassWindow window{Clock::time_point{}};  // offline: of the next pass
 };
 
 PassClock::PassClock(Pace pace, HostEndpoint& endpoint, RecordLog& log)
@@ -102,19 +105,30 @@ PassClock::~PassClock() {
 // platform service tells the host of it.
 bool PassClock::AwaitThread() { return true; }
 
+// The thread starts in the lock and waits before its first pass, as after every other.
+void PassClock::BeforeLock() { state_->window = PassWindow(Clock::now()); }
+
+// The handover must end before the thread can wake; from then on the host reads without pause, so
+// that it sees the record, and starts the next handover, the moment it is there.
 // Without a store the effect publishes nothing, and there is no pass to wait for.
 void PassClock::RunPass() {
-    IPropertyStore* store = state_->store;
-    if (!store) return;
-    const ULONGLONG start = GetTickCount64();
-    std::vector<BYTE> bytes = Read(store);
-    while (!IsRecord(bytes)) {
-        if (GetTickCount64() - start > kPassMs) throw ToolError("the analysis thread did not publish its pass");
-        Sleep(1);
-        bytes = Read(store);
+    State& state = *state_;
+    if (!state.store) return;
+    const Clock::time_point handedOver = Clock::now();
+    state.window.CheckHandedOver(handedOver);
+    Clock::time_point unseen = handedOver;
+    std::vector<BYTE> bytes;
+    for (;;) {
+        const Clock::time_point before = Clock::now();
+        bytes = Read(state.store);
+        if (IsRecord(bytes)) break;
+        unseen = before;
+        if (before - handedOver > kPassTime) throw ToolError("the analysis thread did not publish its pass");
+        if (before < state.window.Wake()) Sleep(1);
     }
-    Log(state_->log, bytes, false);
-    Write(store, kAwaitingPass, sizeof(kAwaitingPass));
+    state.window.Published(Clock::now(), unseen);
+    Log(state.log, bytes, false);
+    Write(state.store, kAwaitingPass, sizeof(kAwaitingPass));
 }
 
 void PassClock::Look(bool atUnlock) {

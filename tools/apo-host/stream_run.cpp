@@ -65,6 +65,7 @@ StreamStats RunStream(IAudioProcessingObject* effect, const NegotiatedFormats& f
                                             formats.output.get(), APO_CONNECTION_DESCRIPTOR_SIGNATURE};
 
     StreamStats stats;
+    if (pace == Pace::Offline) clock.BeforeLock();
     LockedStream locked(config.get(), &inDescriptor, &outDescriptor);
     if (pace == Pace::Offline) stats.analysisThread = clock.AwaitThread();
     PassSchedule schedule(rate);
