@@ -20,12 +20,12 @@ bool EnginePathBeside(const WCHAR* modulePath, WCHAR (&path)[MAX_PATH]) {
 
 }  // namespace
 
-HMODULE LoadEngineFor(const WCHAR* modulePath, DWORD flags) {
+HMODULE LoadEngineFor(const WCHAR* modulePath) {
     WCHAR path[MAX_PATH];
     if (EnginePathBeside(modulePath, path)) {
         if (HMODULE module = LoadLibraryExW(path, nullptr,
-                                            LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32 | flags))
+                                            LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32))
             return module;
     }
-    return LoadLibraryExW(kEngineFileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32 | flags);
+    return LoadLibraryExW(kEngineFileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
 }

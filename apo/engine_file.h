@@ -6,6 +6,5 @@
 
 // The engine module from the folder of the module whose full path is `modulePath`, else from the
 // system folder; never from the current folder or the search path, where anyone could put a file
-// of that name. `flags` join the loader's (LOAD_LIBRARY_AS_DATAFILE only finds it). Null when
-// neither has it.
-HMODULE LoadEngineFor(const WCHAR* modulePath, DWORD flags);
+// of that name. Null when neither has it.
+HMODULE LoadEngineFor(const WCHAR* modulePath);

@@ -29,7 +29,11 @@ host() { wine "$bin/apo-host.exe" "$@"; }
 view() { wine "$bin/spectrum-view.exe" "$@" | tr -d '\r'; }
 win() { winepath -w "$1"; }
 class_key='HKEY_CLASSES_ROOT\CLSID\{8984125E-45EA-406b-AADF-465D26051E67}\InprocServer32'
-registration() { wine_reg query "$class_key" 2>/dev/null || echo "not registered"; }
+# reg tells of a missing key on standard output; then only "not registered".
+registration() {
+  local shown
+  shown=$(wine_reg query "$class_key" 2>/dev/null) && echo "$shown" || echo "not registered"
+}
 
 for kind in sweep-silence pcm16 truncated not-riff unsupported; do perl "$here/make_wav.pl" $kind $kind.wav; done
 
@@ -129,7 +133,8 @@ bad "a module without its engine beside it" 1 "$(win sweep-silence.wav)" --modul
 grep -q "the engine module DIRIVAVE.DLL was not found beside the module" bad.err || fail "the missing engine is not named"
 
 echo "an engine in the system folder only, as the effect takes it"
-system_engine="$(winepath -u 'C:\windows\system32')/DIRIVAVE.DLL"
+# The prefix's own system32, the host's width; winepath, a 32-bit program, would name syswow64.
+system_engine="$WINEPREFIX/drive_c/windows/system32/DIRIVAVE.DLL"
 cp "$bin/DIRIVAVE.DLL" "$system_engine"
 host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --module "$(win "$lone/VEDUDUZO.DLL")" \
   --records "$(win system.bin)" >/dev/null 2>system.err || fail "the engine in the system folder was refused: $(tr -d '\r' <system.err)"
@@ -169,7 +174,7 @@ host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --module
   --records "$(win other.bin)" >/dev/null 2>other.err || status=$?
 [[ $status -eq 0 ]] || fail "the run after a killed one ended with $status: $(tr -d '\r' <other.err)"
 cmp linux.bin other.bin || fail "the run after a killed one: the records differ from the Linux host's"
-[[ $(registration) == "not registered" ]] || fail "the registration the killed run left is still there"
+[[ $(registration) == "not registered" ]] || fail "the registration the killed run left is still there: $(registration)"
 rm -rf "$other"
 
 wine_regsvr32 /s "$(win "$bin/VEDUDUZO.DLL")"

@@ -24,9 +24,10 @@ ComRef<IAudioProcessingObject> ApoModule::CreateEffect() {
     return effect;
 }
 
-// The effect's own rule, only finding the file: loaded as data, the engine runs no code here.
+// Loaded by the effect's own call, so that the check cannot disagree with the effect (a load as
+// data follows another search on Wine), and let go at once.
 void ApoModule::RequireEngine() const {
-    HMODULE engine = LoadEngineFor(server_.c_str(), LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE engine = LoadEngineFor(server_.c_str());
     if (!engine)
         throw ToolError(std::string("the engine module ") + kEngineFileNameText + " was not found beside the module " +
                         PathText(NarrowText(server_)) + " nor in the system folder");

@@ -20,12 +20,11 @@ constexpr wchar_t kRunValue[] = L"apo-host run";
 std::wstring ClassKey() { return L"CLSID\\" + WideText(kEffectClassText); }
 
 // A text value of a key under HKEY_CLASSES_ROOT (null `name` for its default); none when the key
-// or the value is missing. REG_EXPAND_SZ comes expanded.
+// or the value is missing. A REG_EXPAND_SZ value comes expanded, as REG_SZ.
 std::optional<std::wstring> TextValue(const std::wstring& key, const wchar_t* name) {
     wchar_t text[MAX_PATH * 4];
     DWORD size = sizeof(text);
-    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, text,
-                     &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
         return std::nullopt;
     return std::wstring(text);
 }
@@ -88,12 +87,8 @@ void ApoModule::Register() {
     unregisterServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllUnregisterServer"));
     if (!registerServer_ || !unregisterServer_)
         throw ToolError("module " + PathText(path_) + " is not a COM server: it cannot register itself");
-    // The killed run's file may be gone; this module's server writes the same entries.
-    if (leftOver) {
-        HRESULT hr = unregisterServer_();
-        if (FAILED(hr))
-            throw ToolError("removing the registration a killed run of the host left failed: " + HresultText(hr));
-    }
+    // One a killed run left is registered over, the same entries, and goes with this run's at its
+    // end: removing it first would read its type library from a file that may be gone.
     HRESULT hr = registerServer_();
     if (AccessDenied(hr))
         throw ToolError("registering " + PathText(path_) + " was refused (" + HresultText(hr) +
