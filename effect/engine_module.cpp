@@ -1,7 +1,7 @@
 #include "effect/engine_module.h"
 
-#include "apo/engine_file.h"
 #include "apo/module_path.h"
+#include "platform/engine_file.h"
 
 HMODULE LoadEngineModule() {
     WCHAR path[MAX_PATH] = {};

@@ -3,6 +3,6 @@
 
 #include "platform/module.h"
 
-// The engine module for the module holding the effect, by LoadEngineFor's rule (apo/engine_file.h):
-// beside that module, else the system folder. Null when neither has it.
+// The engine module for the module holding the effect, by LoadEngineFor's rule
+// (platform/engine_file.h): beside that module, else the system folder. Null when neither has it.
 HMODULE LoadEngineModule();

@@ -1,6 +1,6 @@
 #include "tools/apo-host/apo_module.h"
 
-#include "apo/engine_file.h"
+#include "platform/engine_file.h"
 #include "platform/module_ids.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"

@@ -1,14 +1,16 @@
-#include "apo/engine_file.h"
+// Where the engine module is taken from for a module that wants it: the one rule that the effect
+// loads by and that the tools check before a run. Here, beside the IDs, because the effect and the
+// tools both need it and platform/ is the one room that both may include.
+#pragma once
 
 #include <cstring>
 
+#include "platform/module.h"
 #include "platform/module_ids.h"
 
-namespace {
-
-// The engine's full path in the folder of `modulePath`; false when that path has no folder or would
-// not fit.
-bool EnginePathBeside(const WCHAR* modulePath, WCHAR (&path)[MAX_PATH]) {
+// The engine's full path in the folder of `modulePath`; false when that path has no folder or
+// would not fit.
+inline bool EnginePathBeside(const WCHAR* modulePath, WCHAR (&path)[MAX_PATH]) {
     size_t folderLength = 0;
     for (size_t i = 0; modulePath[i] != 0; ++i)
         if (modulePath[i] == '\\' || modulePath[i] == '/') folderLength = i + 1;
@@ -18,9 +20,10 @@ bool EnginePathBeside(const WCHAR* modulePath, WCHAR (&path)[MAX_PATH]) {
     return true;
 }
 
-}  // namespace
-
-HMODULE LoadEngineFor(const WCHAR* modulePath) {
+// The engine module from the folder of the module whose full path is `modulePath`, else from the
+// system folder; never from the current folder or the search path, where anyone could put a file
+// of that name. Null when neither has it.
+inline HMODULE LoadEngineFor(const WCHAR* modulePath) {
     WCHAR path[MAX_PATH];
     if (EnginePathBeside(modulePath, path)) {
         if (HMODULE module = LoadLibraryExW(path, nullptr,
