@@ -1,7 +1,8 @@
 // The effect's module as COM sees it: loaded through the platform, registered, asked for the
 // effect class, and unregistered and let go at the end. On Windows a class that is registered
 // already is used as it is, and the file is not loaded, unless that registration is one a run of
-// the host made and left when it was killed: that one is removed, and the run registers its own.
+// the host made and left when it was killed: the run registers its own over it, and unregisters
+// at its end as usual.
 #pragma once
 
 #include <filesystem>
