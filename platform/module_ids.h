@@ -1,6 +1,6 @@
 // The IDs of the module, each written once: its class, its interface, its AppID and type library,
-// the platform's inner APO class that the effect chains, the device ID of the endpoint it
-// publishes on and the key of the published spectrum.
+// the platform's inner APO class that the effect chains, the engine module's file name, the device
+// ID of the endpoint it publishes on and the key of the published spectrum.
 // They are ours, not the platform's; they live here because apo/, analysis/, the tools and the
 // tests all name them, and platform/ is the one room that every one of those may include.
 #pragma once
@@ -24,6 +24,10 @@ inline constexpr WCHAR kAppIdText[] = WSTR("{8731CA79-7E66-4a4d-8002-5B1749AE2EA
 // A capture endpoint's device ID: this prefix, then the endpoint's GUID text. The effect opens the
 // store it publishes on by that ID; the tools name the endpoints and their stores by it.
 inline constexpr WCHAR kCaptureDeviceIdPrefix[] = WSTR("{0.0.1.00000000}.");
+
+// The DSP engine module that the effect loads beside its own module, for the loader and for messages.
+inline constexpr WCHAR kEngineFileName[] = WSTR("DIRIVAVE.DLL");
+inline constexpr char kEngineFileNameText[] = "DIRIVAVE.DLL";
 
 // The endpoint property that carries SpectrumRecord as a VT_BLOB.
 inline constexpr PROPERTYKEY PKEY_SpectrumData = {

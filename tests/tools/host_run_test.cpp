@@ -135,6 +135,8 @@ TEST_F(HostRun, BadInputFailsWithOneLineAndLeavesNothingBehind) {
         {{out_ / "silent.wav"}, "it holds no audio frames"},
         {{out_ / "missing.wav"}, "no such file"},
         {{"--seconds", "1", "--module", out_ / "NOPE.DLL"}, "module " + out_ / "NOPE.DLL" + " does not exist"},
+        {{"--seconds", "1", "--module", ""}, "apo-host: --module is empty\n"},
+        {{"--seconds", "1", "--module", out_.path().string()}, out_.path().string() + " is a folder, not a module\n"},
         {{"--seconds", "1", "--module", NO_CLASS_MODULE}, "does not serve the effect class"},
         {{"--seconds", "1", "--module", out_ / "garbage.wav"}, "cannot load module"},
         {{"--seconds", "1", "--rate", "5"}, "the host does not resample"},
@@ -301,8 +303,8 @@ TEST_F(HostRun, AModuleWithoutItsEngineBesideItIsRefused) {
     ToolRun run = Host({"--module", module, "--seconds", "0.5"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "apo-host: the engine module DIRIVAVE.DLL was not found beside the module " + PathText(module) + "\n");
+    EXPECT_EQ(run.err, "apo-host: the engine module DIRIVAVE.DLL was not found beside the module " + PathText(module) +
+                           " nor in the system folder\n");
 
     std::filesystem::copy_file(std::filesystem::path(APO_HOST).parent_path() / "DIRIVAVE.DLL", out_ / "DIRIVAVE.DLL");
     ToolRun beside = Host({"--module", module, "--seconds", "0.5"});

@@ -2,10 +2,11 @@
 # host_run.sh PREFIX ARCH BIN LINUX_HOST FOLDER: apo-host.exe and spectrum-view.exe on the
 # platform's own services under Wine: an offline run whose records are byte-identical with the
 # Linux host's and whose audio is the input's, the zero record left in the endpoint store, the
-# registration found as it was, a handover too slow for the analysis thread's wait refused, runs
-# beside busy loops on one core that give the Linux host's records or are refused, a PNG picture,
-# a viewer in a second process during a real-time run, the render endpoint, and bad input. BIN
-# holds apo-host.exe, spectrum-view.exe, VEDUDUZO.DLL, NOCLASS.DLL.
+# registration found as it was and one a killed run left removed, the engine beside the module
+# COM loads or in the system folder, a handover too slow for the analysis thread's wait refused,
+# runs beside busy loops on one core that give the Linux host's records or are refused, a PNG
+# picture, a viewer in a second process during a real-time run, the render endpoint, and bad
+# input. BIN holds apo-host.exe, spectrum-view.exe, VEDUDUZO.DLL, NOCLASS.DLL.
 set -euo pipefail
 WINE_PREFIX_DIR=$1 WINE_ARCH=$2
 bin=$3 linux_host=$4 folder=$5
@@ -30,7 +31,11 @@ host() { wine "$bin/apo-host.exe" "$@"; }
 view() { wine "$bin/spectrum-view.exe" "$@" | tr -d '\r'; }
 win() { winepath -w "$1"; }
 class_key='HKEY_CLASSES_ROOT\CLSID\{8984125E-45EA-406b-AADF-465D26051E67}\InprocServer32'
-registration() { wine_reg query "$class_key" 2>/dev/null || echo "not registered"; }
+# reg tells of a missing key on standard output; then only "not registered".
+registration() {
+  local shown
+  shown=$(wine_reg query "$class_key" 2>/dev/null) && echo "$shown" || echo "not registered"
+}
 
 for kind in sweep-silence stream pcm16 truncated not-riff unsupported; do perl "$here/make_wav.pl" $kind $kind.wav; done
 
@@ -273,7 +278,52 @@ lone="$folder.lone"  # the module alone in a folder, without its engine
 rm -rf "$lone" && mkdir -p "$lone" && cp "$bin/VEDUDUZO.DLL" "$lone/"
 bad "a module without its engine beside it" 1 "$(win sweep-silence.wav)" --module "$(win "$lone/VEDUDUZO.DLL")"
 grep -q "the engine module DIRIVAVE.DLL was not found beside the module" bad.err || fail "the missing engine is not named"
+
+echo "an engine in the system folder only, as the effect takes it"
+# The prefix's own system32, the host's width; winepath, a 32-bit program, would name syswow64.
+system_engine="$WINEPREFIX/drive_c/windows/system32/DIRIVAVE.DLL"
+cp "$bin/DIRIVAVE.DLL" "$system_engine"
+host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --module "$(win "$lone/VEDUDUZO.DLL")" \
+  --records "$(win system.bin)" >/dev/null 2>system.err || fail "the engine in the system folder was refused: $(tr -d '\r' <system.err)"
+rm -f "$system_engine"
+[[ $(stat -c %s system.bin) -gt $((3 * 472)) ]] || fail "the engine in the system folder analysed nothing"
+
+echo "an installed registration: its own engine, its own file"
+wine_regsvr32 /s "$(win "$lone/VEDUDUZO.DLL")"
+bad "a registered module without its engine beside it" 1 "$(win sweep-silence.wav)"
+grep -q "was not found beside the module .*\.lone.*VEDUDUZO\.DLL" bad.err || fail "the registered file's missing engine is not named"
+rm "$lone/VEDUDUZO.DLL"
+bad "a registered module that is gone" 1 "$(win sweep-silence.wav)"
+grep -q "the effect class is registered to .*\.lone.*VEDUDUZO\.DLL, which does not exist" bad.err ||
+  fail "the registered file that is gone is not named"
+cp "$bin/VEDUDUZO.DLL" "$lone/"
+wine_regsvr32 /s /u "$(win "$lone/VEDUDUZO.DLL")"
 rm -rf "$lone"
+
+echo "a run killed mid-run: the next run removes what it left and registers its own"
+killed="$folder.killed" other="$folder.other"
+for dir in "$killed" "$other"; do
+  rm -rf "$dir" && mkdir -p "$dir" && cp "$bin/VEDUDUZO.DLL" "$bin/DIRIVAVE.DLL" "$dir/"
+done
+"$wine_loader" "$bin/apo-host.exe" --pace realtime --seconds 3600 --endpoint "$capture_guid" \
+  --module "$(win "$killed/VEDUDUZO.DLL")" >/dev/null 2>&1 &
+killed_pid=$!
+for ((i = 0; i < 100; i++)); do
+  wine_reg query "${class_key%\\*}" /v 'apo-host run' >/dev/null 2>&1 && break
+  sleep 0.2
+done
+kill -9 $killed_pid 2>/dev/null || true
+wait $killed_pid 2>/dev/null || true
+[[ $(registration) == *.killed* ]] || fail "the killed run left no registration of its module: $(registration)"
+rm -rf "$killed"
+status=0
+host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --module "$(win "$other/VEDUDUZO.DLL")" \
+  --records "$(win other.bin)" >/dev/null 2>other.err || status=$?
+[[ $status -eq 0 ]] || fail "the run after a killed one ended with $status: $(tr -d '\r' <other.err)"
+cmp linux.bin other.bin || fail "the run after a killed one: the records differ from the Linux host's"
+[[ $(registration) == "not registered" ]] || fail "the registration the killed run left is still there: $(registration)"
+rm -rf "$other"
+
 wine_regsvr32 /s "$(win "$bin/VEDUDUZO.DLL")"
 bad "an endpoint that names no device" 1 "$(win sweep-silence.wav)" --endpoint '{00000000-0000-0000-0000-000000000001}'
 bad "a device ID that names no device" 1 "$(win sweep-silence.wav)" --endpoint '{0.0.1.00000000}.{00000000-0000-0000-0000-000000000001}'

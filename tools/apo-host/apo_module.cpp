@@ -1,5 +1,6 @@
 #include "tools/apo-host/apo_module.h"
 
+#include "platform/engine_file.h"
 #include "platform/module_ids.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
@@ -18,14 +19,25 @@ ComRef<IAudioProcessingObject> ApoModule::CreateEffect() {
     HRESULT hr = CoCreateInstance(CLSID_CROVUVIVAZA, nullptr, CLSCTX_INPROC_SERVER, IID_IAudioProcessingObject,
                                   reinterpret_cast<LPVOID*>(effect.Out()));
     if (FAILED(hr))
-        throw ToolError("module " + PathText(path_) + " does not serve the effect class " + kEffectClassText + ": " +
-                        HresultText(hr));
+        throw ToolError("module " + PathText(NarrowText(server_)) + " does not serve the effect class " +
+                        kEffectClassText + ": " + HresultText(hr));
     return effect;
 }
 
+// Loaded by the effect's own call, so that the check cannot disagree with the effect (a load as
+// data follows another search on Wine), and let go at once.
 void ApoModule::RequireEngine() const {
-    // Only a file this run registered is known to serve the class; a registration found in place
-    // names a file of its own, with its own engine.
-    if (registered_ && !EngineBeside())
-        throw ToolError("the engine module DIRIVAVE.DLL was not found beside the module " + PathText(path_));
+    HMODULE engine = LoadEngineFor(server_.c_str());
+    if (!engine)
+        throw ToolError(std::string("the engine module ") + kEngineFileNameText + " was not found beside the module " +
+                        PathText(NarrowText(server_)) + " nor in the system folder");
+    FreeLibrary(engine);
+}
+
+void ApoModule::RequireFile(const std::filesystem::path& file) const {
+    if (path_.empty()) throw ToolError("--module is empty");
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (std::filesystem::is_directory(status)) throw ToolError(PathText(path_) + " is a folder, not a module");
+    if (!std::filesystem::is_regular_file(status)) throw ToolError("module " + PathText(path_) + " does not exist");
 }

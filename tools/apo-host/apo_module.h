@@ -1,14 +1,18 @@
 // The effect's module as COM sees it: loaded through the platform, registered, asked for the
-// effect class, and unregistered and let go at the end. On Windows a class that the platform has
-// registered already is used as it is, and the file is not loaded.
+// effect class, and unregistered and let go at the end. On Windows a class that is registered
+// already is used as it is, and the file is not loaded, unless that registration is one a run of
+// the host made and left when it was killed: the run registers its own over it, and unregisters
+// at its end as usual.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "platform/apo.h"
 #include "platform/com_ref.h"
 #include "platform/module.h"
 #include "platform/module_ids.h"
+#include "tools/common/wide_text.h"
 
 class ApoModule {
 public:
@@ -20,22 +24,27 @@ public:
     ~ApoModule();
 
     // Loads the file, finds its entry points and registers it (unless the class is registered
-    // already, on Windows). ToolError when it is missing, no COM server, or refuses.
+    // already, on Windows). ToolError when it is empty, missing, a folder, no COM server, or
+    // refuses, or when a registration found in place names a file that does not exist.
     void Register();
     // The effect through CoCreateInstance, as the audio engine creates it.
     ComRef<IAudioProcessingObject> CreateEffect();
-    // ToolError when the engine module DIRIVAVE.DLL is not beside the module this run registered
-    // (a registration found in place is taken as it is): the effect then runs
-    // without an engine and no analysis ever happens, which would otherwise show only as missing spectra.
+    // ToolError when the engine module is neither beside the module that COM loads (this run's,
+    // or the one a registration found in place names) nor in the system folder: the effect then
+    // runs without an engine and no analysis ever happens, which would otherwise show only as
+    // missing spectra.
     void RequireEngine() const;
 
 private:
-    // Whether a file DIRIVAVE.DLL is in the module's folder.
-    bool EngineBeside() const;
+    // ToolError when path_, as `file` in the platform's form, cannot be a module: empty, missing
+    // or a folder.
+    void RequireFile(const std::filesystem::path& file) const;
 
     typedef HRESULT(STDMETHODCALLTYPE* EntryPoint)();
 
     std::string path_;
+    // The full path of the file that COM loads for the class.
+    WideString server_;
     HMODULE module_ = nullptr;
     EntryPoint registerServer_ = nullptr;
     EntryPoint unregisterServer_ = nullptr;

@@ -32,15 +32,15 @@ std::string ModuleBesideExecutable() {
     return (self.parent_path() / "VEDUDUZO.DLL").string();
 }
 
-// The registration records the module's whole path, so the platform loads it by that.
+// The registration records the module's whole path, so the platform loads it by that. The
+// layer's registry lives in the process, so nothing of a run's registration outlives it.
 void ApoModule::Register() {
     std::error_code error;
-    std::string absolute = std::filesystem::absolute(path_, error).string();
-    if (!std::filesystem::is_regular_file(absolute, error))
-        throw ToolError("module " + PathText(path_) + " does not exist");
+    std::filesystem::path absolute = std::filesystem::absolute(path_, error);
+    RequireFile(absolute);
     // Paths are UTF-8 on Linux; the platform takes UTF-16.
-    module_ = LoadLibraryW(
-        WideText(absolute, "cannot load module " + PathText(path_) + ": its path is not UTF-8 text").c_str());
+    server_ = WideText(absolute.string(), "cannot load module " + PathText(path_) + ": its path is not UTF-8 text");
+    module_ = LoadLibraryW(server_.c_str());
     if (!module_) throw ToolError("cannot load module " + PathText(path_) + ": " + LoadError(GetLastError()));
     registerServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllRegisterServer"));
     unregisterServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllUnregisterServer"));
@@ -49,12 +49,7 @@ void ApoModule::Register() {
     if (!registerServer_ || !unregisterServer_ || !classObject || !canUnload)
         throw ToolError("module " + PathText(path_) + " is not a COM server: it lacks the four entry points");
     HRESULT hr = registerServer_();
-    if (FAILED(hr)) throw ToolError("DllRegisterServer of " + PathText(absolute) + " failed: " + HresultText(hr));
+    if (FAILED(hr))
+        throw ToolError("DllRegisterServer of " + PathText(absolute.string()) + " failed: " + HresultText(hr));
     registered_ = true;
-}
-
-bool ApoModule::EngineBeside() const {
-    std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::absolute(path_, error).parent_path() / "DIRIVAVE.DLL",
-                                            error);
 }
