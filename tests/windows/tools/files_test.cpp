@@ -321,6 +321,7 @@ TEST_F(Folder, TheSinkWritesAStreamOfUnknownLength) {
         AudioSink sink(Path("out.wav"), 48000, 2, 0);
         sink.Write(written.data(), 300);
         sink.Finish();
+        sink.File().Commit();
     }
     std::unique_ptr<AudioSource> back = OpenAudioFile(Path("out.wav"));
     EXPECT_EQ(back->Frames(), 300u);
