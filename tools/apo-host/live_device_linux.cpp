@@ -121,13 +121,18 @@ public:
     std::string DeviceText() const override { return pcm_.Text(channels_); }
     double BufferSeconds() const override { return pcm_.BufferSeconds(); }
     Packet Next(float* samples) override {
-        int ready = snd_pcm_wait(pcm_.get(), kWaitMs);
+        // A period already there is read without a wait; otherwise the wait is bounded, so that a
+        // stop is seen while the device stalls.
+        snd_pcm_sframes_t available = snd_pcm_avail_update(pcm_.get());
+        int ready = available >= snd_pcm_sframes_t(pcm_.PeriodFrames()) ? 1 : snd_pcm_wait(pcm_.get(), kWaitMs);
         if (ready == 0) return {PacketEvent::Timeout, 0, nullptr};
         if (ready < 0) return pcm_.Recover(ready);
-        snd_pcm_sframes_t frames = snd_pcm_readi(pcm_.get(), pcm_.Raw(), pcm_.PeriodFrames());
+        // Float is read in place; other samples through the device's own buffer.
+        const bool isFloat = pcm_.Samples() == DeviceSamples::Float32;
+        snd_pcm_sframes_t frames = snd_pcm_readi(pcm_.get(), isFloat ? samples : pcm_.Raw(), pcm_.PeriodFrames());
         if (frames < 0) return pcm_.Recover(int(frames));
         if (frames == 0) return {PacketEvent::Timeout, 0, nullptr};
-        ToFloat(pcm_.Samples(), pcm_.Raw(), samples, size_t(frames) * channels_);
+        if (!isFloat) ToFloat(pcm_.Samples(), pcm_.Raw(), samples, size_t(frames) * channels_);
         return {PacketEvent::Data, size_t(frames), nullptr};
     }
 

@@ -14,8 +14,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// About 0.6 s of 10 ms packets: what the writer may fall behind before the stream's thread waits.
-constexpr size_t kRingSlots = 64;
+// What the writer may fall behind before the stream's thread waits: about 2 s of audio, in 4 to
+// 1024 packets.
+size_t RingSlots(UINT32 rate, UINT32 period) { return std::clamp<size_t>(2 * size_t(rate) / period, 4, 1024); }
 // Distinct packet sizes counted; a device delivers one or two.
 constexpr size_t kPacketSizes = 8;
 
@@ -42,22 +43,26 @@ public:
     float* InBuffer() { return in_.data(); }
     float* OutBuffer() { return out_.data(); }
 
-    void Run(const std::atomic<bool>& stop) {
+    // Until the stream ends, or `stop` or `interrupted` is set.
+    void Run(const std::atomic<bool>& stop, const std::atomic<bool>* interrupted) {
         RealTimePriority priority;
         live_.priority = priority.Text();
+        const Clock::time_point start = Clock::now();
         try {
-            Loop(stop);
+            Loop(stop, interrupted);
         } catch (const std::exception& e) {  // a file's read failed
             Fail(e.what());
         }
+        live_.loopSeconds = Seconds(Clock::now() - start);
         ring_.Close();
     }
 
 private:
-    void Loop(const std::atomic<bool>& stop) {
+    void Loop(const std::atomic<bool>& stop, const std::atomic<bool>* interrupted) {
         uint64_t done = 0;
         bool gap = false;
-        while (!stop.load(std::memory_order_relaxed)) {
+        while (!stop.load(std::memory_order_relaxed) &&
+               !(interrupted && interrupted->load(std::memory_order_relaxed))) {
             Packet packet = input_.Next(in_.data());
             switch (packet.event) {
             case PacketEvent::Data:
@@ -136,18 +141,13 @@ private:
 // Ends the stream's thread on every way out: asks it to stop, takes what it still hands on, joins it.
 class RunningThread {
 public:
-    RunningThread(StreamThread& stream, PacketRing& ring)
-        : ring_(ring), thread_([this, &stream] { stream.Run(stop_); }) {}
+    RunningThread(StreamThread& stream, PacketRing& ring, const std::atomic<bool>* interrupted)
+        : ring_(ring), thread_([this, &stream, interrupted] { stream.Run(stop_, interrupted); }) {}
     ~RunningThread() {
         stop_ = true;
-        while (!ring_.Done())
-            if (ring_.Filled())
-                ring_.Pop();
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (ring_.Next()) ring_.Pop();
         thread_.join();
     }
-    void Stop() { stop_ = true; }
 
 private:
     PacketRing& ring_;
@@ -166,7 +166,7 @@ StreamStats RunLive(IAudioProcessingObject* effect, const NegotiatedFormats& for
                                                                    "IAudioProcessingObjectConfiguration");
     const UINT32 period = input.PeriodFrames();
     const UINT32 channels = input.Format().channels;
-    PacketRing ring(kRingSlots, size_t(period) * channels);
+    PacketRing ring(RingSlots(input.Format().rate, period), size_t(period) * channels);
     StreamThread stream(rt.get(), input, render, frameLimit, log, ring, live);
     APO_CONNECTION_DESCRIPTOR inDescriptor{APO_CONNECTION_BUFFER_TYPE_ALLOCATED, UINT_PTR(stream.InBuffer()), period,
                                            formats.input.get(), APO_CONNECTION_DESCRIPTOR_SIGNATURE};
@@ -181,14 +181,8 @@ StreamStats RunLive(IAudioProcessingObject* effect, const NegotiatedFormats& for
     LockedStream locked(config.get(), &inDescriptor, &outDescriptor);
     const Clock::time_point start = Clock::now();
     {
-        RunningThread running(stream, ring);
-        while (!ring.Done()) {
-            if (interrupted && interrupted->load()) running.Stop();
-            RingSlot* slot = ring.Filled();
-            if (!slot) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
+        RunningThread running(stream, ring, interrupted);
+        while (RingSlot* slot = ring.Next()) {
             const size_t samples = slot->frames * channels;
             for (size_t i = 0; i < samples; ++i) stats.peak = std::max(stats.peak, std::fabs(slot->samples[i]));
             if (sink) sink->Write(slot->samples.data(), slot->frames);

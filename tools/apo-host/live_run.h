@@ -30,6 +30,7 @@ struct LiveStats {
     uint64_t xruns = 0;                   // of the input and of the render device
     uint64_t suspends = 0;
     double longestApoProcess = 0;  // seconds, of one packet
+    double loopSeconds = 0;        // the stream's thread from its first read to its last packet
     LiveStop stop = LiveStop::Length;
     std::string failure;  // with LiveStop::Failure, the one line that says why
 };

@@ -12,23 +12,28 @@ RingSlot& PacketRing::Free() {
     return slots_[pushed % slots_.size()];
 }
 
-void PacketRing::Push() { pushed_.fetch_add(1, std::memory_order_release); }
+void PacketRing::Push() {
+    const size_t pushed = pushed_.fetch_add(1, std::memory_order_release) + 1;
+    if (pushed - popped_.load(std::memory_order_relaxed) == slots_.size() / 2) filled_.release();
+}
 
-void PacketRing::Close() { closed_.store(true, std::memory_order_release); }
+void PacketRing::Close() {
+    closed_.store(true, std::memory_order_release);
+    filled_.release();
+}
 
-RingSlot* PacketRing::Filled() {
+RingSlot* PacketRing::Next() {
     const size_t popped = popped_.load(std::memory_order_relaxed);
-    if (pushed_.load(std::memory_order_acquire) == popped) return nullptr;
-    return &slots_[popped % slots_.size()];
+    for (;;) {
+        // The close is read first: a packet pushed before it is then seen.
+        const bool closed = closed_.load(std::memory_order_acquire);
+        if (pushed_.load(std::memory_order_acquire) != popped) return &slots_[popped % slots_.size()];
+        if (closed) return nullptr;
+        (void)filled_.try_acquire_for(kLook);
+    }
 }
 
 void PacketRing::Pop() {
     popped_.fetch_add(1, std::memory_order_release);
     popped_.notify_one();
-}
-
-bool PacketRing::Done() const {
-    // Closed is read first: a packet pushed before the close is then seen as pushed.
-    return closed_.load(std::memory_order_acquire) &&
-           pushed_.load(std::memory_order_acquire) == popped_.load(std::memory_order_relaxed);
 }

@@ -1,10 +1,14 @@
 // Processed packets handed from a live stream's thread to the host's main thread, which writes
 // them out: one producer, one consumer, slots allocated up front. The stream's thread never
-// allocates or locks; it waits only when the writer is a whole ring behind.
+// allocates or locks, and wakes the writer only when half the ring is filled or at the close, so
+// that a fast device pays for no wake-up per packet; it waits only when the writer is a whole ring
+// behind. The writer looks on its own every few milliseconds.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <semaphore>
 #include <vector>
 
 struct RingSlot {
@@ -23,15 +27,18 @@ public:
     // Producer: no more packets come.
     void Close();
 
-    // Consumer: the oldest packet not yet taken, or null; Pop gives its slot back.
-    RingSlot* Filled();
+    // Consumer: the oldest packet not yet taken, once there is one; null when closed and every
+    // packet taken. Pop gives its slot back.
+    RingSlot* Next();
     void Pop();
-    // Consumer: closed, and every packet taken.
-    bool Done() const;
 
 private:
+    static constexpr std::chrono::milliseconds kLook{5};
+
     std::vector<RingSlot> slots_;
-    std::atomic<size_t> pushed_{0};
-    std::atomic<size_t> popped_{0};
+    // Each written by one side only, on lines of their own.
+    alignas(64) std::atomic<size_t> pushed_{0};
+    alignas(64) std::atomic<size_t> popped_{0};
     std::atomic<bool> closed_{false};
+    std::counting_semaphore<> filled_{0};
 };
