@@ -2,6 +2,7 @@
 // that is lost or overruns is made up.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,17 +135,22 @@ TEST_F(LiveRun, RenderPlaysExactlyTheProcessedSamples) {
     }
 }
 
-// The FIFO holds a known start of the stream; Ctrl+C comes while the host waits for more, and the
-// writer's end lets the device's read return.
+// The FIFO holds a known start of the stream; Ctrl+C comes once the host has read it and waits
+// for more, and the writer's end lets the device's read return.
 TEST_F(LiveRun, CtrlCStopsTheCaptureAndKeepsAllItProcessed) {
     ASSERT_EQ(mkfifo((out_ / "in.fifo").c_str(), 0600), 0);
     int fifo = open((out_ / "in.fifo").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fifo, 0);
-    StartedTool host(HostArgs({"--capture", "fifocap", "--output", out_ / "out.wav", "--records", out_ / "r.bin"}));
-    // Written as the host reads it.
+    // All of it in the FIFO before the host reads: read while it was being written, the file
+    // plugin's packets held other samples than those written.
     const std::vector<float> signal = TestSignal(24000 * 2);
+    ASSERT_GE(fcntl(fifo, F_SETPIPE_SZ, int(signal.size() * sizeof(float))), int(signal.size() * sizeof(float)));
     ASSERT_EQ(write(fifo, signal.data(), signal.size() * sizeof(float)), ssize_t(signal.size() * sizeof(float)));
-    usleep(200000);
+    StartedTool host(HostArgs({"--capture", "fifocap", "--output", out_ / "out.wav", "--records", out_ / "r.bin"}));
+    int unread = 1;
+    for (int i = 0; i < 20000 && unread > 0 && ioctl(fifo, FIONREAD, &unread) == 0; ++i) usleep(1000);
+    EXPECT_EQ(unread, 0) << "the host did not read the FIFO";
+    usleep(50000);
     kill(host.pid(), SIGINT);
     usleep(100000);
     close(fifo);
