@@ -161,6 +161,7 @@ UINT32 BufferFrames(const HostOptions& options, UINT32 rate) {
 // committed, so that what was rendered has been played.
 HostReport RunLiveSession(const HostOptions& options, std::unique_ptr<LiveInput> input, uint64_t frameLimit,
                           uint64_t frames) {
+    ComApartment apartment;  // the devices are COM objects on Windows
     const StreamFormat own = input->Format();
     std::unique_ptr<LiveOutput> render =
         options.render.empty() ? nullptr : OpenRender(options.render, own.rate, own.channels, input->PeriodFrames());
@@ -182,6 +183,7 @@ HostReport RunLiveSession(const HostOptions& options, std::unique_ptr<LiveInput>
 
 HostReport RunHost(const HostOptions& options) {
     if (!options.capture.empty()) {
+        ComApartment apartment;  // the capture device is a COM object on Windows
         return RunLiveHost(options, OpenCapture(options.capture, options.rate, options.channels, options.bufferFrames),
                            uint64_t(std::llround(options.seconds * options.rate)));
     }

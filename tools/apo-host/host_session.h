@@ -12,7 +12,7 @@
 
 struct HostOptions {
     std::string input;    // empty: the generated sweep
-    std::string capture;  // a live capture device instead of a file, asked for `rate` and `channels`
+    std::string capture;  // a live capture device instead of a file (Linux: asked for `rate` and `channels`)
     std::string render;   // a live render device the processed stream plays on
     UINT32 rate = 48000;
     UINT32 channels = 2;

@@ -193,3 +193,5 @@ std::unique_ptr<LiveInput> OpenCapture(const std::string& name, UINT32 rate, UIN
 std::unique_ptr<LiveOutput> OpenRender(const std::string& name, UINT32 rate, UINT32 channels, UINT32 periodFrames) {
     return std::make_unique<AlsaRender>(name, rate, channels, periodFrames);
 }
+
+std::string PublishingEndpoint(const std::string&, const std::string& endpoint) { return endpoint; }

@@ -7,6 +7,7 @@
 
 #include "tools/apo-host/apo_module.h"
 #include "tools/apo-host/host_session.h"
+#include "tools/apo-host/live_device.h"
 #include "tools/apo-host/summary.h"
 #include "tools/common/com_apartment.h"
 #include "tools/common/endpoint.h"
@@ -82,6 +83,7 @@ int HostMain(int argc, char** argv) {
     }
     if (!options.capture.empty() && seconds->count() == 0) options.seconds = 0;
     options.endpoint = ParseEndpoint(options.endpoint);
+    if (!options.capture.empty()) options.endpoint = PublishingEndpoint(options.capture, options.endpoint);
     options.liveView = StdoutIsTerminal();
     // An interrupted run still unlocks, unregisters and removes its unfinished outputs.
     InterruptCatcher interrupts(RefusedWrites::FailTheWrite);

@@ -1,5 +1,5 @@
 // The platform's real-time scheduling for the calling thread, as the audio engine's own thread has
-// it: Linux SCHED_FIFO, Windows MMCSS "Pro Audio" through avrt. Made on the thread it is for,
+// it: Linux SCHED_FIFO, Windows MMCSS "Pro Audio" through avrt where the system has it. Made on the thread it is for,
 // undone when it goes; a refusal is no failure, only said.
 #pragma once
 
