@@ -180,7 +180,7 @@ public:
     UINT32 PeriodFrames() const override { return 480; }
     std::string Description() const override { return "capture device scripted"; }
     std::string DeviceText() const override { return "capture scripted: 32-bit float, 48000 Hz, 2 ch"; }
-    double BufferSeconds() const override { return 0.02; }
+    double LatencySeconds() const override { return 0.02; }
     Packet Next(float* samples) override {
         if (next_ == steps_.size()) return {PacketEvent::End, 0, nullptr};
         const Step& step = steps_[next_++];

@@ -9,7 +9,7 @@ public:
     UINT32 PeriodFrames() const override { return periodFrames_; }
     std::string Description() const override { return source_.Description(); }
     std::string DeviceText() const override { return {}; }
-    double BufferSeconds() const override { return 0; }
+    double LatencySeconds() const override { return 0; }
     Packet Next(float* samples) override {
         size_t frames = source_.Read(samples, periodFrames_);
         return {frames ? PacketEvent::Data : PacketEvent::End, frames, nullptr};

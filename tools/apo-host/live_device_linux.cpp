@@ -1,6 +1,7 @@
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -71,7 +72,7 @@ public:
     DeviceSamples Samples() const { return samples_; }
     UINT32 PeriodFrames() const { return UINT32(period_); }
     void* Raw() { return raw_.data(); }
-    double BufferSeconds() const { return double(buffer_) / rate_; }
+    double LatencySeconds() const { return double(buffer_) / rate_; }
     std::string Text(UINT32 channels) const {
         char text[160];
         std::snprintf(text, sizeof(text), "%s, %u Hz, %u ch; period %lu frames, buffer %lu frames (%.1f ms)",
@@ -83,7 +84,8 @@ public:
     Packet Recover(int err) {
         if (err == -EINTR || err == -EAGAIN) return {PacketEvent::Timeout, 0, nullptr};
         if (err == -ESTRPIPE) {
-            while ((err = snd_pcm_resume(pcm_.get())) == -EAGAIN) std::this_thread::yield();
+            while ((err = snd_pcm_resume(pcm_.get())) == -EAGAIN)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (err < 0 && (err = snd_pcm_prepare(pcm_.get())) < 0) return {PacketEvent::Lost, 0, snd_strerror(err)};
             return {PacketEvent::Suspend, 0, nullptr};
         }
@@ -119,7 +121,7 @@ public:
     UINT32 PeriodFrames() const override { return pcm_.PeriodFrames(); }
     std::string Description() const override { return "capture device " + PathText(name_); }
     std::string DeviceText() const override { return pcm_.Text(channels_); }
-    double BufferSeconds() const override { return pcm_.BufferSeconds(); }
+    double LatencySeconds() const override { return pcm_.LatencySeconds(); }
     Packet Next(float* samples) override {
         // A period already there is read without a wait; otherwise the wait is bounded, so that a
         // stop is seen while the device stalls.
@@ -158,7 +160,7 @@ public:
     }
 
     std::string DeviceText() const override { return pcm_.Text(channels_); }
-    double BufferSeconds() const override { return pcm_.BufferSeconds(); }
+    double LatencySeconds() const override { return pcm_.LatencySeconds(); }
     Packet Write(const float* samples, size_t frames) override {
         FromFloat(pcm_.Samples(), samples, pcm_.Raw(), frames * channels_);
         const size_t frameBytes = channels_ * BytesPerSample(pcm_.Samples());

@@ -165,7 +165,7 @@ public:
     UINT32 PeriodFrames() const override { return client_.PeriodFrames(); }
     std::string Description() const override { return "capture endpoint " + client_.Id(); }
     std::string DeviceText() const override { return client_.Text(); }
-    double BufferSeconds() const override { return client_.LatencySeconds(); }
+    double LatencySeconds() const override { return client_.LatencySeconds(); }
     Packet Next(float* samples) override {
         if (staged_ == taken_) {
             Packet started = client_.Start();
@@ -196,6 +196,10 @@ private:
         hr = capture_->GetBuffer(&data, &frames, &flags, nullptr, nullptr);
         if (hr == AUDCLNT_S_BUFFER_EMPTY) return {PacketEvent::Timeout, 0, nullptr};
         if (FAILED(hr)) return client_.Lost(hr);
+        if (frames == 0) {
+            capture_->ReleaseBuffer(0);
+            return {PacketEvent::Timeout, 0, nullptr};
+        }
         const size_t count = size_t(frames) * client_.Channels();
         if (flags & AUDCLNT_BUFFERFLAGS_SILENT)
             std::fill_n(staging_.begin(), count, 0.0f);
@@ -228,7 +232,7 @@ public:
     }
 
     std::string DeviceText() const override { return client_.Text(); }
-    double BufferSeconds() const override { return client_.LatencySeconds(); }
+    double LatencySeconds() const override { return client_.LatencySeconds(); }
     Packet Write(const float* samples, size_t frames) override {
         const size_t channels = client_.Channels();
         while (frames > 0) {

@@ -32,8 +32,9 @@ public:
     virtual std::string Description() const = 0;
     // The device's own format and buffer, for the summary; empty for a file.
     virtual std::string DeviceText() const = 0;
-    // How much audio the device's buffer holds: the most the stream lags it. 0 for a file.
-    virtual double BufferSeconds() const = 0;
+    // The stream's latency through the device: Linux its buffer, Windows the client's stream
+    // latency. 0 for a file.
+    virtual double LatencySeconds() const = 0;
     // Up to a period of interleaved float samples; waits at most about 100 ms.
     virtual Packet Next(float* samples) = 0;
 };
@@ -42,7 +43,7 @@ class LiveOutput {
 public:
     virtual ~LiveOutput() = default;
     virtual std::string DeviceText() const = 0;
-    virtual double BufferSeconds() const = 0;
+    virtual double LatencySeconds() const = 0;
     // Blocks while the device's buffer is full. Data when written.
     virtual Packet Write(const float* samples, size_t frames) = 0;
     // Plays what the device holds, so that all of it is heard (or written) before it closes.

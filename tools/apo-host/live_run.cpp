@@ -175,7 +175,7 @@ StreamStats RunLive(IAudioProcessingObject* effect, const NegotiatedFormats& for
 
     live.inputDevice = input.DeviceText();
     live.renderDevice = render ? render->DeviceText() : "";
-    live.latencySeconds = input.BufferSeconds() + (render ? render->BufferSeconds() : 0);
+    live.latencySeconds = input.LatencySeconds() + (render ? render->LatencySeconds() : 0);
 
     StreamStats stats;
     LockedStream locked(config.get(), &inDescriptor, &outDescriptor);

@@ -22,7 +22,7 @@ struct PacketSize {
 struct LiveStats {
     std::string inputDevice;  // the devices' texts; empty for a file, or without a render device
     std::string renderDevice;
-    double latencySeconds = 0;            // the devices' buffers together
+    double latencySeconds = 0;            // the devices' latencies together
     std::string priority;                 // RealTimePriority's text
     std::vector<PacketSize> packetSizes;  // each size the input delivered, in the order first met
     uint64_t silentPackets = 0;           // packets of input all zero

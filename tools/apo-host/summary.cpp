@@ -59,7 +59,7 @@ std::vector<std::string> LiveLines(const HostReport& report, const LiveStats& li
                     Format("; %llu silent, %llu discontinuities, %llu xruns, %llu suspends",
                            (unsigned long long)live.silentPackets, (unsigned long long)live.discontinuities,
                            (unsigned long long)live.xruns, (unsigned long long)live.suspends));
-    lines.push_back(Format("latency     %.1f ms, the devices' buffers", live.latencySeconds * 1000.0));
+    lines.push_back(Format("latency     %.1f ms", live.latencySeconds * 1000.0));
     lines.push_back("thread      real-time priority " + live.priority +
                     Format("; APOProcess %.3f %% of real time, the longest packet %.3f ms of its %.1f ms",
                            audio > 0 ? report.stats.apoProcessSeconds / audio * 100.0 : 0.0,
