@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <thread>
 
 #include "tools/apo-host/locked_stream.h"
 #include "tools/apo-host/packet_ring.h"
 #include "tools/apo-host/realtime_priority.h"
+#include "tools/apo-host/sample_peak.h"
 
 namespace {
 
@@ -183,8 +183,7 @@ StreamStats RunLive(IAudioProcessingObject* effect, const NegotiatedFormats& for
     {
         RunningThread running(stream, ring, interrupted);
         while (RingSlot* slot = ring.Next()) {
-            const size_t samples = slot->frames * channels;
-            for (size_t i = 0; i < samples; ++i) stats.peak = std::max(stats.peak, std::fabs(slot->samples[i]));
+            stats.peak = PeakOf(slot->samples.data(), slot->frames * channels, stats.peak);
             if (sink) sink->Write(slot->samples.data(), slot->frames);
             stats.frames += slot->frames;
             stats.buffers += 1;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <thread>
 #include <vector>
 
 #include "tools/apo-host/locked_stream.h"
 #include "tools/apo-host/pass_schedule.h"
+#include "tools/apo-host/sample_peak.h"
 
 namespace {
 
@@ -44,8 +44,7 @@ StreamStats RunStream(IAudioProcessingObject* effect, const NegotiatedFormats& f
         ProcessBuffer(rt.get(), in.data(), out.data(), UINT32(frames), source.Format().channels);
         stats.apoProcessSeconds += std::chrono::duration<double>(Clock::now() - before).count();
 
-        const size_t samples = frames * source.Format().channels;
-        for (size_t i = 0; i < samples; ++i) stats.peak = std::max(stats.peak, std::fabs(out[i]));
+        stats.peak = PeakOf(out.data(), frames * source.Format().channels, stats.peak);
         if (sink) sink->Write(out.data(), frames);
 
         stats.frames += frames;
