@@ -27,9 +27,9 @@ constexpr size_t kPackets = 1000;
 const char* const kPcm = "benchcap";
 
 // A HOME of the benchmark's own whose .asoundrc names the PCM, and the file it reads.
-void MakeDevice() {
-    std::filesystem::path home = std::filesystem::temp_directory_path() / "apo-host-live-bench";
-    std::filesystem::create_directories(home);
+std::filesystem::path MakeDevice() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "live_bench.XXXXXX").string();
+    std::filesystem::path home = mkdtemp(pattern.data());
     std::vector<float> samples(size_t(kPackets) * kPeriod * kChannels);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(i % 2000) / 2000.0f - 0.5f;
     std::ofstream((home / "in.raw").string(), std::ios::binary)
@@ -38,6 +38,7 @@ void MakeDevice() {
         << "pcm." << kPcm << " { type file slave.pcm \"null\" file \"/dev/null\" infile \""
         << (home / "in.raw").string() << "\" format \"raw\" }\n";
     setenv("HOME", home.c_str(), 1);
+    return home;
 }
 
 // Seconds per packet of a bare read loop over `packets` packets.
@@ -89,9 +90,10 @@ BENCHMARK(BM_LiveLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    MakeDevice();
+    std::filesystem::path home = MakeDevice();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::filesystem::remove_all(home);
     return 0;
 }
