@@ -39,9 +39,10 @@ int HostMain(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--list-endpoints", listEndpoints, "print the endpoints and exit");
     auto* capture = app.add_option("--capture", options.capture,
-                                   "a live input instead of a file: an ALSA PCM (\"default\" for ALSA's default)")
+                                   "a live input instead of a file: an ALSA PCM, on Windows an endpoint (\"default\")")
                         ->excludes(input);
-    app.add_option("--render", options.render, "plays the processed stream live: an ALSA PCM (\"default\")");
+    app.add_option("--render", options.render,
+                   "plays the processed stream live: an ALSA PCM, on Windows an endpoint (\"default\")");
     app.add_option("--rate", options.rate, "sweep or capture: frames per second")
         ->capture_default_str()
         ->excludes(input)
