@@ -141,6 +141,15 @@ TEST(FrequencyLabels, HertzInFewCharacters) {
         EXPECT_EQ(FrequencyLabel(hz), label);
 }
 
+// A capture until it is stopped has no length: the progress says how far it is, without a bar.
+TEST(TerminalFrameLayout, TheHostsProgressWithoutALengthHasNoBar) {
+    const LiveProgress progress{240000, 0, 48000, 0.14, 26};
+    EXPECT_EQ(LiveViewStatus(progress), "apo-host  5.0 s   load 0.14 %   records 26");
+    std::vector<std::string> lines = LiveViewLines("title", SpectrumRecord{}, progress, {80, 24});
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "5.0 s   load 0.14 %   records 26");
+}
+
 // The label line is cut at the terminal's width like every other line, and follows the rate.
 TEST(TerminalBars, TheViewsLabelLineFitsTheWidthAndFollowsTheRate) {
     SpectrumRecord record{};

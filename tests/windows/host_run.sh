@@ -21,15 +21,7 @@ rm -rf "$folder"
 mkdir -p "$folder"
 cd "$folder"
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-host() { wine "$bin/apo-host.exe" "$@"; }
-view() { wine "$bin/spectrum-view.exe" "$@" | tr -d '\r'; }
-win() { winepath -w "$1"; }
+source "$here/host_tools.sh"
 class_key='HKEY_CLASSES_ROOT\CLSID\{8984125E-45EA-406b-AADF-465D26051E67}\InprocServer32'
 # reg tells of a missing key on standard output; then only "not registered".
 registration() {
@@ -39,13 +31,7 @@ registration() {
 
 for kind in sweep-silence stream pcm16 truncated not-riff unsupported; do perl "$here/make_wav.pl" $kind $kind.wav; done
 
-endpoints=$(host --list-endpoints | tr -d '\r')
-echo "$endpoints"
-capture=$(awk '$2 == "capture" { print $1 }' <<<"$endpoints" | head -1)
-render=$(awk '$2 == "render" { print $1 }' <<<"$endpoints" | head -1)
-capture_guid=${capture##*.}
-render_guid=${render##*.}
-[[ $capture_guid == \{*\} && $render_guid == \{*\} ]] || { echo "FAIL: Wine lists no render and capture endpoint" >&2; exit 1; }
+wine_endpoints "$bin/apo-host.exe"
 
 echo "offline, with the module not registered and then registered"
 "$linux_host" sweep-silence.wav --buffer 480 --records linux.bin --store-folder "" >/dev/null

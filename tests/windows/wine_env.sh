@@ -27,3 +27,17 @@ wine() { "$wine_loader" "$@"; }
 # Wine's own programs by their full path, never a same-named file of the working folder.
 wine_reg() { wine 'C:\windows\system32\reg.exe' "$@" | tr -d '\r'; }
 wine_regsvr32() { wine 'C:\windows\system32\regsvr32.exe' "$@"; }
+
+# wine_endpoints HOST: the endpoints apo-host.exe HOST lists, printed, and the first capture and
+# render endpoint's IDs and GUIDs in capture, render, capture_guid and render_guid; the run ends
+# when Wine lists no endpoint of either flow.
+wine_endpoints() {
+  local endpoints
+  endpoints=$(wine "$1" --list-endpoints | tr -d '\r')
+  echo "$endpoints"
+  capture=$(awk '$2 == "capture" { print $1 }' <<<"$endpoints" | head -1)
+  render=$(awk '$2 == "render" { print $1 }' <<<"$endpoints" | head -1)
+  capture_guid=${capture##*.}
+  render_guid=${render##*.}
+  [[ $capture_guid == \{*\} && $render_guid == \{*\} ]] || { echo "FAIL: Wine lists no render and capture endpoint" >&2; exit 1; }
+}

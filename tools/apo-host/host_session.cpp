@@ -1,5 +1,6 @@
 #include "tools/apo-host/host_session.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -7,6 +8,7 @@
 #include "tools/apo-host/apo_module.h"
 #include "tools/apo-host/file_identity.h"
 #include "tools/apo-host/host_endpoint.h"
+#include "tools/apo-host/live_device.h"
 #include "tools/apo-host/live_view.h"
 #include "tools/apo-host/spectrogram_picture.h"
 #include "tools/common/com_apartment.h"
@@ -27,8 +29,10 @@ struct Outputs {
     std::unique_ptr<PendingFile> picture;
     SpectrogramColumns spectra;
 
-    Outputs(const HostOptions& options, const StreamFormat& format, uint64_t frames)
-        : interrupted_(options.interrupted) {
+    // A live stream's interrupt stops the stream, whose outputs are then written whole: `interrupted` null.
+    Outputs(const HostOptions& options, const StreamFormat& format, uint64_t frames,
+            const std::atomic<bool>* interrupted)
+        : interrupted_(interrupted) {
         CheckDistinctFiles(options.input, {options.output, options.records, options.recordsText, options.picture});
         if (!options.output.empty())
             audio = std::make_unique<AudioSink>(options.output, format.rate, format.channels, frames);
@@ -96,27 +100,27 @@ std::unique_ptr<AudioSource> OpenInput(const HostOptions& options) {
     }
 }
 
-}  // namespace
+// What the session runs on, and how its stream runs once the effect is negotiated.
+struct SessionInput {
+    StreamFormat own;
+    std::string description;
+    uint64_t frames;  // the length, 0 when not known
+    UINT32 bufferFrames;
+    Pace pace;
+    bool live;
+};
+using StreamRunner = std::function<StreamStats(IAudioProcessingObject*, const NegotiatedFormats&, AudioSink*,
+                                               PassClock&, RecordLog&, const std::function<void(const StreamStats&)>&)>;
 
-HostReport RunHost(const HostOptions& options) {
-    std::unique_ptr<AudioSource> source =
-        options.input.empty() ? MakeSweep(options.rate, options.channels, options.seconds) : OpenInput(options);
-    return RunHost(options, *source);
-}
-
-HostReport RunHost(const HostOptions& options, AudioSource& source) {
-    const StreamFormat own = source.Format();
+HostReport RunSession(const HostOptions& options, const SessionInput& input, const StreamRunner& runStream) {
+    const StreamFormat own = input.own;
     HostReport report;
-    report.input = source.Description();
+    report.input = input.description;
     report.rate = own.rate;
-    report.pace = options.pace;
-    report.bufferFrames = options.bufferFrames ? options.bufferFrames : std::max<UINT32>(1, own.rate / 100);
-    if (uint64_t(report.bufferFrames) * own.channels > kLargestBufferSamples)
-        throw ToolError("a buffer of " + std::to_string(report.bufferFrames) + " frames of " +
-                        std::to_string(own.channels) + " channels is too large: --buffer times --channels (or the " +
-                        "input's channels) is at most " + std::to_string(kLargestBufferSamples) + " samples");
+    report.pace = input.pace;
+    report.bufferFrames = input.bufferFrames;
 
-    Outputs outputs(options, own, source.Frames());
+    Outputs outputs(options, own, input.frames, input.live ? nullptr : options.interrupted);
 
     RecordLog log;
     {
@@ -126,7 +130,7 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
         if (!endpoint.Warning().empty()) std::fprintf(stderr, "apo-host: %s\n", endpoint.Warning().c_str());
         ApoModule module(options.module);
         module.Register();
-        PassClock clock(options.pace, endpoint, log);
+        PassClock clock(input.pace, endpoint, log);
         ComRef<IAudioProcessingObject> effect = module.CreateEffect();
         module.RequireEngine();
         APOInitSystemEffects init = endpoint.InitRecord(CLSID_CROVUVIVAZA);
@@ -142,7 +146,7 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
         if (options.liveView) live.emplace("apo-host  " + report.input + "  →  " + formats.agreedInput);
         auto show = [&](const StreamStats& stats, bool last) {
             std::optional<PublishedRecord> latest = log.Latest();
-            LiveProgress progress{stats.frames, source.Frames(), own.rate,
+            LiveProgress progress{stats.frames, input.frames, own.rate,
                                   LoadPercent(stats, log.AnalysisCpuSeconds(), own.rate), log.Count()};
             live->Show(latest ? latest->record : SpectrumRecord{}, progress, last);
         };
@@ -151,8 +155,7 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
             outputs.Add(log.Take());
             if (live) show(stats, false);
         };
-        report.stats = RunStream(effect.get(), formats, source, outputs.audio.get(), report.bufferFrames, options.pace,
-                                 clock, log, onBuffer);
+        report.stats = runStream(effect.get(), formats, outputs.audio.get(), clock, log, onBuffer);
         if (live) show(report.stats, true);
         report.publishTrouble = endpoint.Trouble();
     }
@@ -166,4 +169,64 @@ HostReport RunHost(const HostOptions& options, AudioSource& source) {
     report.analysisCpuSeconds = log.AnalysisCpuSeconds();
     outputs.Finish({report.input, own.rate, own.channels}, report.written);
     return report;
+}
+
+// A file's buffer: --buffer, else 10 ms. ToolError when it is too large to be had.
+UINT32 BufferFrames(const HostOptions& options, const StreamFormat& format) {
+    UINT32 frames = options.bufferFrames ? options.bufferFrames : std::max<UINT32>(1, format.rate / 100);
+    if (uint64_t(frames) * format.channels > kLargestBufferSamples)
+        throw ToolError("a buffer of " + std::to_string(frames) + " frames of " + std::to_string(format.channels) +
+                        " channels is too large: --buffer times --channels (or the input's channels) is at most " +
+                        std::to_string(kLargestBufferSamples) + " samples");
+    return frames;
+}
+
+// `frames` is the input's length, 0 when not known. The devices are closed before the outputs are
+// committed, so that what was rendered has been played.
+HostReport RunLiveSession(const HostOptions& options, std::unique_ptr<LiveInput> input, uint64_t frameLimit,
+                          uint64_t frames) {
+    ComApartment apartment;  // the devices are COM objects on Windows
+    const StreamFormat own = input->Format();
+    std::unique_ptr<LiveOutput> render =
+        options.render.empty() ? nullptr : OpenRender(options.render, own.rate, own.channels, input->PeriodFrames());
+    LiveStats live;
+    SessionInput session{own, input->Description(), frames, input->PeriodFrames(), Pace::Realtime, true};
+    HostReport report = RunSession(
+        options, session, [&](auto* effect, auto& formats, auto* sink, auto& clock, auto& log, auto& onPacket) {
+            StreamStats stats = RunLive(effect, formats, *input, render.get(), sink, frameLimit, clock, log,
+                                        options.interrupted, onPacket, live);
+            render.reset();
+            input.reset();
+            return stats;
+        });
+    report.live = std::move(live);
+    return report;
+}
+
+}  // namespace
+
+HostReport RunHost(const HostOptions& options) {
+    if (!options.capture.empty()) {
+        ComApartment apartment;  // the capture device is a COM object on Windows
+        return RunLiveHost(options, OpenCapture(options.capture, options.rate, options.channels, options.bufferFrames),
+                           uint64_t(std::llround(options.seconds * options.rate)));
+    }
+    std::unique_ptr<AudioSource> source = options.input.empty()
+                                              ? MakeSweep(options.rate, options.channels, options.seconds)
+                                              : OpenInput(options);
+    return RunHost(options, *source);
+}
+
+HostReport RunHost(const HostOptions& options, AudioSource& source) {
+    const UINT32 bufferFrames = BufferFrames(options, source.Format());
+    if (!options.render.empty()) return RunLiveSession(options, FilePackets(source, bufferFrames), 0, source.Frames());
+    SessionInput session{source.Format(), source.Description(), source.Frames(), bufferFrames, options.pace, false};
+    return RunSession(
+        options, session, [&](auto* effect, auto& formats, auto* sink, auto& clock, auto& log, auto& onBuffer) {
+            return RunStream(effect, formats, source, sink, bufferFrames, options.pace, clock, log, onBuffer);
+        });
+}
+
+HostReport RunLiveHost(const HostOptions& options, std::unique_ptr<LiveInput> input, uint64_t frameLimit) {
+    return RunLiveSession(options, std::move(input), frameLimit, frameLimit);
 }

@@ -2,20 +2,25 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/apo-host/host_endpoint.h"
+#include "tools/apo-host/live_run.h"
 #include "tools/apo-host/stream_run.h"
 
 struct HostOptions {
-    std::string input;  // empty: the generated sweep
+    std::string input;    // empty: the generated sweep
+    std::string capture;  // a live capture device instead of a file (Linux: asked for `rate` and `channels`)
+    std::string render;   // a live render device the processed stream plays on
     UINT32 rate = 48000;
     UINT32 channels = 2;
-    double seconds = 10.0;
+    double seconds = 10.0;  // of the sweep, or of a capture (0: until stopped)
     std::string module;
     std::string endpoint;     // as ParseEndpoint gives it
-    UINT32 bufferFrames = 0;  // 0: 10 ms of audio
+    UINT32 bufferFrames = 0;  // 0: 10 ms of audio; of a live device, its period
     Pace pace = Pace::Offline;
     std::string output;
     std::string records;
@@ -24,7 +29,7 @@ struct HostOptions {
     std::string storeFolder;  // empty: the store is not published for other processes
     bool liveView = false;
     // Set (from a signal handler, say) to end the run as a failure at the next buffer, or at the
-    // next step of writing the outputs.
+    // next step of writing the outputs; a live stream stops instead, and its outputs are written.
     const std::atomic<bool>* interrupted = nullptr;
 };
 
@@ -43,9 +48,14 @@ struct HostReport {
     bool zeroRecordLast = false;
     PublishTrouble publishTrouble;  // the records other processes did not get
     std::vector<std::string> written;
+    std::optional<LiveStats> live;  // of a run on a live device
 };
 
-// ToolError on any failure, after everything begun is undone and no output is left behind.
+// ToolError on any failure, after everything begun is undone and no output is left behind; but a
+// live stream that a device's failure ended writes its outputs and says why in `live->failure`.
 HostReport RunHost(const HostOptions& options);
 // The same on a source of the caller's; the options' input, rate, channels and seconds are not read.
 HostReport RunHost(const HostOptions& options, AudioSource& source);
+// The same live on an input of the caller's, for up to `frameLimit` frames (0: until it stops), to
+// the options' render device when they name one; the input is closed before the outputs are written.
+HostReport RunLiveHost(const HostOptions& options, std::unique_ptr<LiveInput> input, uint64_t frameLimit);

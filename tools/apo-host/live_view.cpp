@@ -12,17 +12,22 @@ constexpr auto kRedrawPeriod = std::chrono::milliseconds(50);
 
 std::string ProgressText(const LiveProgress& p) {
     char text[128];
-    std::snprintf(text, sizeof(text), "%.1f s / %.1f s   load %.2f %%   records %zu", double(p.frames) / p.rate,
-                  double(p.totalFrames) / p.rate, p.loadPercent, p.records);
+    if (p.totalFrames == 0)  // a capture until it is stopped, a stream of unknown length
+        std::snprintf(text, sizeof(text), "%.1f s   load %.2f %%   records %zu", double(p.frames) / p.rate,
+                      p.loadPercent, p.records);
+    else
+        std::snprintf(text, sizeof(text), "%.1f s / %.1f s   load %.2f %%   records %zu", double(p.frames) / p.rate,
+                      double(p.totalFrames) / p.rate, p.loadPercent, p.records);
     return text;
 }
 
-// "[████······] " before the text, the bar as wide as the line leaves room for.
+// "[████······] " before the text, the bar as wide as the line leaves room for; none when the
+// length is not known.
 std::string ProgressLine(const LiveProgress& p, int columns) {
     std::string text = ProgressText(p);
     int width = std::min(kWidestProgressBar, columns - 3 - TextColumns(text));
-    if (width < 1) return text;
-    int filled = p.totalFrames ? int(std::min(p.frames, p.totalFrames) * uint64_t(width) / p.totalFrames) : width;
+    if (width < 1 || p.totalFrames == 0) return text;
+    int filled = int(std::min(p.frames, p.totalFrames) * uint64_t(width) / p.totalFrames);
     std::string bar = "[";
     for (int i = 0; i < width; ++i) bar += i < filled ? "█" : "·";
     return bar + "] " + text;

@@ -1,5 +1,5 @@
 // apo-host: plays the audio engine's part for the effect module, through its exports and COM
-// interfaces only, on a file or a generated sweep.
+// interfaces only, on a file, a generated sweep or a live device.
 #include <cstdio>
 #include <map>
 
@@ -7,6 +7,7 @@
 
 #include "tools/apo-host/apo_module.h"
 #include "tools/apo-host/host_session.h"
+#include "tools/apo-host/live_device.h"
 #include "tools/apo-host/summary.h"
 #include "tools/common/com_apartment.h"
 #include "tools/common/endpoint.h"
@@ -21,7 +22,8 @@ int HostMain(int argc, char** argv) {
     CLI::App app{
         "Runs the effect module as the audio engine does: loads and registers it, creates the effect, "
         "initializes it for an endpoint, negotiates the format, locks it and hands it every buffer "
-        "of a file (or of a generated 20 Hz to 20 kHz sweep), then unlocks, releases and unregisters."};
+        "of a file (or of a generated 20 Hz to 20 kHz sweep, or of a live capture device), then unlocks, releases and "
+        "unregisters."};
     HostOptions options;
     options.module = ModuleBesideExecutable();
     options.endpoint = DefaultEndpoint();
@@ -36,26 +38,34 @@ int HostMain(int argc, char** argv) {
     app.add_option("--endpoint", options.endpoint, std::string("the endpoint: ") + kEndpointForms)
         ->capture_default_str();
     app.add_flag("--list-endpoints", listEndpoints, "print the endpoints and exit");
-    app.add_option("--rate", options.rate, "sweep: frames per second")
+    auto* capture = app.add_option("--capture", options.capture,
+                                   "a live input instead of a file: an ALSA PCM, on Windows an endpoint (\"default\")")
+                        ->excludes(input);
+    app.add_option("--render", options.render,
+                   "plays the processed stream live: an ALSA PCM, on Windows an endpoint (\"default\")");
+    app.add_option("--rate", options.rate, "sweep or capture: frames per second")
         ->capture_default_str()
         ->excludes(input)
         ->check(NumberInRange(1, 100000000));
-    app.add_option("--channels", options.channels, "sweep: channels")
+    app.add_option("--channels", options.channels, "sweep or capture: channels")
         ->capture_default_str()
         ->excludes(input)
         ->check(NumberInRange(1, 16383));
-    app.add_option("--seconds", options.seconds, "sweep: length")
-        ->capture_default_str()
-        ->excludes(input)
-        ->check(NumberInRange(0.001, 86400));
-    app.add_option("--buffer", options.bufferFrames, "frames per buffer [default: 10 ms]")
+    auto* seconds = app.add_option("--seconds", options.seconds,
+                                   "sweep or capture: length (a capture without it: until stopped)")
+                        ->capture_default_str()
+                        ->excludes(input)
+                        ->check(NumberInRange(0.001, 86400));
+    app.add_option("--buffer", options.bufferFrames, "frames per buffer, a live device's period [default: 10 ms]")
         ->check(NumberInRange(1, 16777216));
     std::map<std::string, Pace> paces{{"offline", Pace::Offline}, {"realtime", Pace::Realtime}};
     app.add_option("--pace", options.pace,
                    "offline: as fast as it goes, the spectrum a pure function of the input; realtime: a buffer "
                    "every buffer period")
         ->transform(CLI::CheckedTransformer(paces))
-        ->default_str("offline");
+        ->default_str("offline")
+        ->excludes(capture)
+        ->excludes("--render");
     app.add_option("--output", options.output, "processed audio; the format follows the extension");
     app.add_option("--records", options.records, "every published record, 472 bytes each, back to back");
     app.add_option("--records-text", options.recordsText, "every published record as a line of 118 integers");
@@ -72,7 +82,9 @@ int HostMain(int argc, char** argv) {
         for (const std::string& line : ListEndpoints()) std::printf("%s\n", line.c_str());
         return kExitSuccess;
     }
+    if (!options.capture.empty() && seconds->count() == 0) options.seconds = 0;
     options.endpoint = ParseEndpoint(options.endpoint);
+    if (!options.capture.empty()) options.endpoint = PublishingEndpoint(options.capture, options.endpoint);
     options.liveView = StdoutIsTerminal();
     // An interrupted run still unlocks, unregisters and removes its unfinished outputs.
     InterruptCatcher interrupts(RefusedWrites::FailTheWrite);
@@ -80,6 +92,8 @@ int HostMain(int argc, char** argv) {
 
     HostReport report = RunHost(options);
     for (const std::string& line : SummaryLines(report)) std::printf("%s\n", line.c_str());
+    // A device that failed mid-stream: the outputs hold what came before it.
+    if (report.live && !report.live->failure.empty()) throw ToolError(report.live->failure);
     return kExitSuccess;
 }
 

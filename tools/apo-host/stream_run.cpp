@@ -2,46 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <thread>
 #include <vector>
 
+#include "tools/apo-host/locked_stream.h"
 #include "tools/apo-host/pass_schedule.h"
-#include "tools/common/hresult_text.h"
-#include "tools/common/tool_error.h"
+#include "tools/apo-host/sample_peak.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-template <typename T>
-ComRef<T> Query(IUnknown* object, REFIID iid, const char* name) {
-    ComRef<T> result;
-    HRESULT hr = object->QueryInterface(iid, reinterpret_cast<void**>(result.Out()));
-    if (FAILED(hr)) throw ToolError(std::string("the effect lacks ") + name + ": " + HresultText(hr));
-    return result;
-}
-
-// Unlocks on every way out, so that a failure mid-stream still stops the analysis thread.
-class LockedStream {
-public:
-    LockedStream(IAudioProcessingObjectConfiguration* config, APO_CONNECTION_DESCRIPTOR* in,
-                 APO_CONNECTION_DESCRIPTOR* out)
-        : config_(config) {
-        HRESULT hr = config_->LockForProcess(1, &in, 1, &out);
-        if (FAILED(hr)) throw ToolError("the effect refuses to lock the stream: " + HresultText(hr));
-    }
-    ~LockedStream() {
-        if (config_) config_->UnlockForProcess();
-    }
-    void Unlock() {
-        HRESULT hr = std::exchange(config_, nullptr)->UnlockForProcess();
-        if (FAILED(hr)) throw ToolError("the effect refuses to unlock the stream: " + HresultText(hr));
-    }
-
-private:
-    IAudioProcessingObjectConfiguration* config_;
-};
 
 }  // namespace
 
@@ -53,9 +23,9 @@ double LoadPercent(const StreamStats& stats, double analysisCpuSeconds, UINT32 r
 StreamStats RunStream(IAudioProcessingObject* effect, const NegotiatedFormats& formats, AudioSource& source,
                       AudioSink* sink, UINT32 bufferFrames, Pace pace, PassClock& clock, RecordLog& log,
                       const std::function<void(const StreamStats&)>& onBuffer) {
-    auto rt = Query<IAudioProcessingObjectRT>(effect, IID_IAudioProcessingObjectRT, "IAudioProcessingObjectRT");
-    auto config = Query<IAudioProcessingObjectConfiguration>(effect, IID_IAudioProcessingObjectConfiguration,
-                                                             "IAudioProcessingObjectConfiguration");
+    auto rt = QueryEffect<IAudioProcessingObjectRT>(effect, IID_IAudioProcessingObjectRT, "IAudioProcessingObjectRT");
+    auto config = QueryEffect<IAudioProcessingObjectConfiguration>(effect, IID_IAudioProcessingObjectConfiguration,
+                                                                   "IAudioProcessingObjectConfiguration");
     const UINT32 rate = source.Format().rate;
     const size_t samplesPerBuffer = size_t(bufferFrames) * source.Format().channels;
     std::vector<float> in(samplesPerBuffer), out(samplesPerBuffer);
@@ -71,18 +41,11 @@ StreamStats RunStream(IAudioProcessingObject* effect, const NegotiatedFormats& f
     PassSchedule schedule(rate);
     const Clock::time_point start = Clock::now();
     while (size_t frames = source.Read(in.data(), bufferFrames)) {
-        APO_CONNECTION_PROPERTY inBuffer{UINT_PTR(in.data()), UINT32(frames), BUFFER_VALID,
-                                         APO_CONNECTION_DESCRIPTOR_SIGNATURE};
-        APO_CONNECTION_PROPERTY outBuffer{UINT_PTR(out.data()), 0, BUFFER_INVALID, APO_CONNECTION_DESCRIPTOR_SIGNATURE};
-        APO_CONNECTION_PROPERTY* inputs[] = {&inBuffer};
-        APO_CONNECTION_PROPERTY* outputs[] = {&outBuffer};
         const Clock::time_point before = Clock::now();
-        rt->APOProcess(1, inputs, 1, outputs);
+        ProcessBuffer(rt.get(), in.data(), out.data(), UINT32(frames), source.Format().channels);
         stats.apoProcessSeconds += std::chrono::duration<double>(Clock::now() - before).count();
 
-        const size_t samples = frames * source.Format().channels;
-        if (outBuffer.u32BufferFlags != BUFFER_VALID) std::fill_n(out.begin(), samples, 0.0f);
-        for (size_t i = 0; i < samples; ++i) stats.peak = std::max(stats.peak, std::fabs(out[i]));
+        stats.peak = PeakOf(out.data(), frames * source.Format().channels, stats.peak);
         if (sink) sink->Write(out.data(), frames);
 
         stats.frames += frames;

@@ -27,6 +27,50 @@ std::string Peak(float peak) {
     return Format("%.2f dBFS (%.6f)", 20.0 * std::log10(double(peak)), double(peak));
 }
 
+std::string Paced(const HostReport& report) {
+    if (report.live) return "by the device";
+    return report.pace == Pace::Offline ? "offline" : "in real time";
+}
+
+std::string PacketSizes(const LiveStats& live) {
+    std::string text;
+    for (const PacketSize& size : live.packetSizes)
+        text += (text.empty() ? "" : ", ") + Format("%llu of %zu frames", (unsigned long long)size.count, size.frames);
+    return text.empty() ? "none" : text;
+}
+
+const char* Stopped(LiveStop stop) {
+    switch (stop) {
+    case LiveStop::Length:
+        return "after --seconds";
+    case LiveStop::InputEnd:
+        return "at the input's end";
+    case LiveStop::Interrupt:
+        return "by an interrupt (Ctrl+C)";
+    default:
+        return "by a failure of the device";
+    }
+}
+
+// What a live run adds: the devices, the packets met, and the stream's own thread.
+std::vector<std::string> LiveLines(const HostReport& report, const LiveStats& live) {
+    std::vector<std::string> lines;
+    for (const std::string* device : {&live.inputDevice, &live.renderDevice})
+        if (!device->empty()) lines.push_back((lines.empty() ? "device      " : "            ") + *device);
+    double audio = double(report.stats.frames) / report.rate;
+    lines.push_back("packets     " + PacketSizes(live) +
+                    Format("; %llu silent, %llu discontinuities, %llu xruns, %llu suspends",
+                           (unsigned long long)live.silentPackets, (unsigned long long)live.discontinuities,
+                           (unsigned long long)live.xruns, (unsigned long long)live.suspends));
+    lines.push_back(Format("latency     %.1f ms", live.latencySeconds * 1000.0));
+    lines.push_back("thread      real-time priority " + live.priority +
+                    Format("; APOProcess %.3f %% of real time, the longest packet %.3f ms of its %.1f ms",
+                           audio > 0 ? report.stats.apoProcessSeconds / audio * 100.0 : 0.0,
+                           live.longestApoProcess * 1000.0, 1000.0 * report.bufferFrames / report.rate));
+    lines.push_back(std::string("stopped     ") + Stopped(live.stop));
+    return lines;
+}
+
 }  // namespace
 
 std::vector<std::string> SummaryLines(const HostReport& report) {
@@ -35,14 +79,14 @@ std::vector<std::string> SummaryLines(const HostReport& report) {
     double processing = s.apoProcessSeconds + report.analysisCpuSeconds;
     std::string written;
     for (const std::string& path : report.written) written += (written.empty() ? "" : ", ") + path;
-    return {
+    std::vector<std::string> lines{
         "input       " + report.input,
         "asked       " + report.asked,
         "agreed      input " + report.agreedInput,
         "            output " + report.agreedOutput,
         Format("processed   %llu frames in %llu buffers of %u frames: %.3f s of audio, paced %s",
                (unsigned long long)s.frames, (unsigned long long)s.buffers, report.bufferFrames, audio,
-               report.pace == Pace::Offline ? "offline" : "in real time"),
+               Paced(report).c_str()),
         Format("processing  %.4f s (APOProcess %.4f s, analysis thread %.4f s): %.3f %% of one core in real time, "
                "%.0fx faster",
                processing, s.apoProcessSeconds, report.analysisCpuSeconds,
@@ -53,4 +97,9 @@ std::vector<std::string> SummaryLines(const HostReport& report) {
         "peak        " + Peak(s.peak),
         "written     " + (written.empty() ? std::string("nothing") : written),
     };
+    if (report.live) {
+        std::vector<std::string> live = LiveLines(report, *report.live);
+        lines.insert(lines.end() - 1, live.begin(), live.end());
+    }
+    return lines;
 }

@@ -1,0 +1,34 @@
+// apo-host on live ALSA devices that are files: a test HOME whose .asoundrc makes ALSA's default
+// capture read a file through the `file` plugin over the null device, and its default playback
+// write one, unwrapped by `plug`, which would lose data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/tools/host_fixture.h"
+
+class LiveRun : public HostRun {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The capture PCMs read in.raw: "default" and "filecap" as float, "intcap" as 32-bit integers,
+    // its slave being the linear plugin, which refuses float; "fifocap" reads the FIFO in.fifo.
+    // "playonly" has no capture. Playback of "default" writes out.raw.
+    std::string InFile() const { return out_ / "in.raw"; }
+    std::string RenderedFile() const { return out_ / "out.raw"; }
+
+    TempFolder home_;
+
+private:
+    std::string savedHome_;
+};
+
+template <typename T>
+void WriteRaw(const std::string& path, const std::vector<T>& samples);
+template <typename T>
+std::vector<T> ReadRaw(const std::string& path);
+// Samples in [-1, 1) of every sign and size, a denormal and a negative zero among them.
+std::vector<float> TestSignal(size_t samples);
