@@ -211,9 +211,8 @@ HostReport RunHost(const HostOptions& options) {
         return RunLiveHost(options, OpenCapture(options.capture, options.rate, options.channels, options.bufferFrames),
                            uint64_t(std::llround(options.seconds * options.rate)));
     }
-    std::unique_ptr<AudioSource> source = options.input.empty()
-                                              ? MakeSweep(options.rate, options.channels, options.seconds)
-                                              : OpenInput(options);
+    std::unique_ptr<AudioSource> source =
+        options.input.empty() ? MakeSweep(options.rate, options.channels, options.seconds) : OpenInput(options);
     return RunHost(options, *source);
 }
 
