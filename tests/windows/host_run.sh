@@ -217,7 +217,9 @@ bad() {
   [[ $status -eq $expected ]] || fail "$name: exit status $status, not $expected"
   [[ $(wc -l <bad.err) -eq 1 ]] || fail "$name: $(wc -l <bad.err) lines of error"
   [[ ! -e bad.out.wav && ! -e bad.bin ]] || fail "$name: an output was written"
-  [[ $(registration) == "$before" ]] || fail "$name: the registration changed"
+  local after
+  after=$(registration)
+  [[ $after == "$before" ]] || fail "$name: the registration changed from [$before] to [$after]"
   [[ -z $(ls -A | grep -v -E '\.(wav|bin|txt|summary|out|err)$' || true) ]] || fail "$name: temporary files left"
   echo "$name: $(tr -d '\r' <bad.err)"
 }
