@@ -227,10 +227,10 @@ TEST_F(HostRun, ThePictureIsAPngOfTheRecords) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     PngPixels png = ReadPng(ReadFile(out_ / "p.png"));
     ASSERT_FALSE(png.pixels.empty());
-    // Ten spectra of 16 pixels; the title may widen the picture beyond the plot and the key.
+    // Ten spectra widened to 96 pixels each; the picture is as wide as the plot and the key.
     const SpectrogramLayout layout = LayoutFor(10);
-    EXPECT_EQ(layout.plotWidth, 10 * 16);
-    EXPECT_GE(png.width, layout.width);
+    EXPECT_EQ(layout.plotWidth, 10 * 96);
+    EXPECT_EQ(png.width, layout.width);
     EXPECT_EQ(png.height, layout.height);
     // The first spectrum's lowest bin lights up its column; the top band of it stays dark.
     Rgb lowBin = png.At(layout.plotLeft, layout.binsTop + 33 * 3 + 1);

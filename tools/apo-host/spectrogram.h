@@ -66,9 +66,10 @@ struct FrequencyTick {
 };
 std::vector<FrequencyTick> FrequencyTicks(std::span<const int> bins, UINT32 rate);
 
-// Where the parts lie, in pixels from the top left corner. Columns are 1 to 16 pixels wide, so
-// that the plot stays within about 960 pixels; a level is a row of 3 pixels, the first at the
-// bottom of its panel; the key holds each level in 2 rows, 135 at the top.
+// Where the parts lie, in pixels from the top left corner. Columns are as wide as 960 pixels
+// allow, so that the plot is 480 to 960 pixels wide for any number of columns (480 for none); a
+// level is a row of 3 pixels, the first at the bottom of its panel; the key holds each level in 2
+// rows, 135 at the top.
 struct SpectrogramLayout {
     int columnWidth;
     int plotLeft;
