@@ -45,9 +45,13 @@ TEST_F(HostRun, PassesFollowAudioTime) {
         const char* rate;
         const char* buffer;
         size_t spectra;
+        const char* unanalysed;  // after the last pass
     };
-    const Case cases[] = {
-        {"48000", "480", 5}, {"48000", "960", 5}, {"48000", "320", 5}, {"48000", "1000", 4}, {"8000", "3000", 3}};
+    const Case cases[] = {{"48000", "480", 5, ""},
+                          {"48000", "960", 5, ""},
+                          {"48000", "320", 5, ""},
+                          {"48000", "1000", 4, "the last 0.167 s, after the last analysis period, is in no spectrum"},
+                          {"8000", "3000", 3, ""}};
     std::vector<std::string> reference;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rate) + " Hz, buffers of " + c.buffer);
@@ -58,10 +62,11 @@ TEST_F(HostRun, PassesFollowAudioTime) {
         ASSERT_EQ(lines.size(), c.spectra + 1);
         for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_FALSE(AllZero(lines[i])) << "record " << i;
         EXPECT_TRUE(AllZero(lines.back()));
-        EXPECT_EQ(Lines(run.out).size(), 10u) << run.out;
-        EXPECT_NE(run.out.find("records     " + std::to_string(c.spectra + 1) + " published (" +
-                               std::to_string(c.spectra) + " spectra, then the zero record)"),
-                  std::string::npos)
+        const std::string unanalysed = c.unanalysed;
+        EXPECT_EQ(Lines(run.out).size(), unanalysed.empty() ? 12u : 13u) << run.out;
+        EXPECT_EQ(SummaryEntry(run.out, "records"), std::to_string(c.spectra + 1) + " published (" +
+                                                        std::to_string(c.spectra) + " spectra, then the zero record)" +
+                                                        (unanalysed.empty() ? "" : " " + unanalysed))
             << run.out;
         if (std::strcmp(c.rate, "48000") == 0 && c.spectra == 5) {
             if (reference.empty()) reference = lines;
@@ -237,6 +242,41 @@ TEST_F(HostRun, ThePictureIsAPngOfTheRecords) {
     Rgb topBand = png.At(layout.plotLeft, layout.bandsTop + 1);
     EXPECT_GT(lowBin.r + lowBin.g + lowBin.b, 200);
     EXPECT_EQ(topBand.r + topBand.g + topBand.b, 0);
+}
+
+// A clip shorter than one analysis period has no spectrum, and a file's last partial period is in
+// none: the summary says so, and the picture's last note line.
+TEST_F(HostRun, AudioThatNoSpectrumHoldsIsSaidInTheSummaryAndOnThePicture) {
+    WriteFloatWav(out_ / "tail.wav", 48000, 1, std::vector<float>(52800, 0.25f));
+    struct Case {
+        std::vector<std::string> input;
+        size_t spectra;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"--seconds", "0.15"}, 0, "no spectrum: 0.150 s of audio, less than one 0.2 s analysis period"},
+        {{out_ / "tail.wav"}, 5, "the last 0.100 s, after the last analysis period, is in no spectrum"},
+    };
+    auto inkOnTheLastNoteLine = [](const PngPixels& png, const SpectrogramLayout& layout) {
+        int inked = 0;
+        for (int y = layout.noteTop + 2 * kNoteLineHeight; y < layout.noteTop + 3 * kNoteLineHeight; ++y)
+            for (int x = 0; x < png.width; ++x) inked += !Same(png.At(x, y), Rgb{24, 24, 24});
+        return inked;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> args = c.input;
+        args.insert(args.end(), {"--picture", out_ / "p.png"});
+        ToolRun run = Host(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(SummaryEntry(run.out, "records"), std::to_string(c.spectra + 1) + " published (" +
+                                                        std::to_string(c.spectra) + " spectra, then the zero record) " +
+                                                        c.said);
+        EXPECT_GT(inkOnTheLastNoteLine(ReadPng(ReadFile(out_ / "p.png")), LayoutFor(c.spectra)), 100);
+    }
+    // Audio that every spectrum covers leaves the line empty.
+    ASSERT_EQ(Host({"--seconds", "1", "--picture", out_ / "p.png"}).exitCode, 0);
+    EXPECT_EQ(inkOnTheLastNoteLine(ReadPng(ReadFile(out_ / "p.png")), LayoutFor(5)), 0);
 }
 
 TEST_F(HostRun, APictureNamedSvgIsAnSvgOfTheSameSize) {

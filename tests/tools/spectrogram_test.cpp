@@ -14,7 +14,7 @@ namespace {
 
 constexpr Rgb kBackground{24, 24, 24};
 constexpr Rgb kInk{200, 200, 200};
-const PictureHeading kHeading{"sweep 20 Hz to 20 kHz, 10.000 s", 48000, 2};
+const PictureHeading kHeading{"sweep 20 Hz to 20 kHz, 10.000 s", 48000, 2, ""};
 
 // `count` spectra a fixed number of frames apart, as an offline run publishes them.
 std::vector<PublishedRecord> Spaced(size_t count, uint64_t frames) {
@@ -30,7 +30,7 @@ SpectrogramColumns Columns(const std::vector<PublishedRecord>& spectra) {
 }
 
 PngPixels Png(const SpectrogramColumns& columns, UINT32 rate = 48000) {
-    std::vector<uint8_t> bytes = DrawSpectrogram(columns, {kHeading.input, rate, 2}, PictureFormat::Png);
+    std::vector<uint8_t> bytes = DrawSpectrogram(columns, {kHeading.input, rate, 2, ""}, PictureFormat::Png);
     return ReadPng(std::string(bytes.begin(), bytes.end()));
 }
 
@@ -282,7 +282,7 @@ TEST(SpectrogramAxes, TheFrequencyLabelsAreDrawnWhereTheMappingPutsThem) {
     for (UINT32 rate : {44100u, 48000u}) {
         SCOPED_TRACE(rate);
         PngPixels image = Png(columns, rate);
-        std::vector<uint8_t> svg = DrawSpectrogram(columns, {kHeading.input, rate, 2}, PictureFormat::Svg);
+        std::vector<uint8_t> svg = DrawSpectrogram(columns, {kHeading.input, rate, 2, ""}, PictureFormat::Svg);
         std::vector<SvgText> texts = SvgTexts(std::string(svg.begin(), svg.end()));
         std::vector<ExpectedLabel> labels;
         for (auto [top, bins] : {std::pair{layout.bandsTop, std::span<const int>(kBandLevelBins)},
@@ -327,6 +327,31 @@ TEST(SpectrogramAxes, TheColourKeyShowsEveryLevelWithItsScaleInLevelsAndDecibels
     labels.push_back({"level", double(layout.keyTop - 6), double(layout.keyLeft - 40), double(layout.keyLeft)});
     labels.push_back({"dB", double(layout.keyTop - 6), double(layout.keyLeft + 12), double(layout.keyLeft + 24)});
     ExpectLabels(SvgTexts(std::string(svg.begin(), svg.end())), labels);
+}
+
+// What no spectrum holds is the last line under the axis, in the font, as wide as it needs.
+TEST(SpectrogramPicture, TheAudioNoSpectrumHoldsIsNotedUnderTheAxis) {
+    const SpectrogramLayout layout = LayoutFor(5);
+    const double baseline = layout.noteTop + 10 + 2 * kNoteLineHeight;
+    const std::string note = "the last 0.150 s, after the last analysis period, is in no spectrum";
+    PictureHeading heading = kHeading;
+    auto textsOnTheLine = [&] {
+        std::vector<uint8_t> svg = DrawSpectrogram(Columns(Spaced(5, 9600)), heading, PictureFormat::Svg);
+        std::vector<SvgText> found;
+        for (const SvgText& text : SvgTexts(std::string(svg.begin(), svg.end())))
+            if (std::abs(text.baseline - baseline) < 1) found.push_back(text);
+        return found;
+    };
+    EXPECT_TRUE(textsOnTheLine().empty());
+    heading.unanalysed = note;
+    std::vector<SvgText> texts = textsOnTheLine();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_DOUBLE_EQ(texts[0].x, kPictureMargin);
+    EXPECT_EQ(texts[0].glyphs.size(), note.size());
+    // A note wider than the plot and the key widens the picture.
+    heading.unanalysed = std::string(300, 'W');
+    std::vector<uint8_t> png = DrawSpectrogram(Columns(Spaced(5, 9600)), heading, PictureFormat::Png);
+    EXPECT_GT(ReadPng(std::string(png.begin(), png.end())).width, layout.width + 1000);
 }
 
 TEST(SpectrogramPicture, TheNameEndingChoosesTheFormat) {

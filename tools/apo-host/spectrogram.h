@@ -21,7 +21,7 @@ constexpr int kTickLength = 4;
 constexpr int kLevelRowPixels = 3;
 constexpr int kKeyStripWidth = 12;
 constexpr int kKeyRowsPerLevel = 2;
-constexpr int kNoteLines = 2;
+constexpr int kNoteLines = 3;  // how a level reads in dB, then what audio no spectrum holds
 constexpr int kNoteLineHeight = 14;
 
 // The spectra of a run, a record at a time, in at most kMaxColumns columns, so that the picture
@@ -78,7 +78,7 @@ struct SpectrogramLayout {
     int binsTop;
     int axisY;  // the time axis, under the bin panel
     int timeLabelTop;
-    int noteTop;  // the lines that say how a level reads in dB
+    int noteTop;  // the lines under the time axis
     int keyLeft;
     int keyTop;
     int width;  // before the text asks for more
