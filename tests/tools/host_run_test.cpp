@@ -111,8 +111,9 @@ TEST_F(HostRun, IntegerFilesAreOfferedInTheirOwnFormatAndConvertedToTheSuggestio
     ToolRun run = Host({out_ / "pcm.wav", "--output", out_ / "out.wav"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("asked       22050 Hz, 1 ch, 16-bit PCM"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("agreed      input 22050 Hz, 1 ch, 32-bit float (S_FALSE: suggested)"), std::string::npos)
-        << run.out;
+    EXPECT_EQ(SummaryEntry(run.out, "agreed"),
+              "input 22050 Hz, 1 ch, 32-bit float (suggested by the effect) output 22050 Hz, 1 ch, 32-bit float "
+              "(suggested by the effect)");
     EXPECT_NE(run.out.find("peak        -6.02 dBFS (0.500000)"), std::string::npos) << run.out;
     std::vector<float> processed = ReadFloats(out_ / "out.wav", info);
     ASSERT_EQ(processed.size(), samples.size());
