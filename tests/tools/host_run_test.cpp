@@ -91,9 +91,61 @@ TEST_F(HostRun, OutputIsBitTransparentThroughTheReferenceEngine) {
     std::vector<float> processed = ReadFloats(out_ / "out.wav", info);
     EXPECT_EQ(info.samplerate, 44100);
     EXPECT_EQ(info.channels, 3);
-    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(info.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);  // three channels: the extensible format
     ASSERT_EQ(processed.size(), samples.size());
     EXPECT_EQ(std::memcmp(processed.data(), samples.data(), samples.size() * sizeof(float)), 0);
+}
+
+// A float WAV's format chunk is whole, with the size of its extension, as the Windows build writes
+// it: plain IEEE float (cbSize 0) for one or two channels, the extensible format for more; a fact
+// chunk holds the length in frames.
+TEST_F(HostRun, AFloatWavHasACompleteFormatChunkAndAFactChunk) {
+    auto field = [](const std::string& bytes, size_t at, size_t size) {
+        uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, size);
+        return value;
+    };
+    struct Case {
+        const char* channels;
+        uint32_t formatBytes;
+        uint32_t tag;
+        uint32_t extensionBytes;  // cbSize
+    };
+    const Case cases[] = {{"1", 18, 3, 0}, {"2", 18, 3, 0}, {"3", 40, 0xFFFE, 22}, {"8", 40, 0xFFFE, 22}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.channels) + " channels");
+        ToolRun run = Host({"--seconds", "0.25", "--channels", c.channels, "--output", out_ / "o.wav"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string bytes = ReadFile(out_ / "o.wav");
+        const uint32_t channels = uint32_t(std::stoul(c.channels));
+        ASSERT_GT(bytes.size(), 80u);
+        EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+        EXPECT_EQ(field(bytes, 4, 4), bytes.size() - 8);
+        EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+        EXPECT_EQ(field(bytes, 16, 4), c.formatBytes);
+        EXPECT_EQ(field(bytes, 20, 2), c.tag);
+        EXPECT_EQ(field(bytes, 22, 2), channels);
+        EXPECT_EQ(field(bytes, 24, 4), 48000u);
+        EXPECT_EQ(field(bytes, 28, 4), 48000u * 4 * channels);
+        EXPECT_EQ(field(bytes, 32, 2), 4 * channels);
+        EXPECT_EQ(field(bytes, 34, 2), 32u);
+        EXPECT_EQ(field(bytes, 36, 2), c.extensionBytes);
+        if (c.extensionBytes) {
+            EXPECT_EQ(field(bytes, 38, 2), 32u);  // valid bits
+            EXPECT_EQ(field(bytes, 44, 4), 3u);   // the subformat: IEEE float
+            EXPECT_EQ(bytes.substr(48, 12), std::string("\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 12));
+        }
+        const size_t fact = 20 + c.formatBytes;
+        EXPECT_EQ(bytes.substr(fact, 4), "fact");
+        EXPECT_EQ(field(bytes, fact + 4, 4), 4u);
+        EXPECT_EQ(field(bytes, fact + 8, 4), 12000u);
+        EXPECT_EQ(bytes.substr(fact + 12, 4), "data");
+        EXPECT_EQ(field(bytes, fact + 16, 4), 12000u * 4 * channels);
+        EXPECT_EQ(bytes.size(), fact + 20 + 12000u * 4 * channels);
+        SF_INFO info;
+        EXPECT_EQ(ReadFloats(out_ / "o.wav", info).size(), 12000u * channels);
+        EXPECT_EQ(info.format, (channels <= 2 ? SF_FORMAT_WAV : SF_FORMAT_WAVEX) | SF_FORMAT_FLOAT);
+    }
 }
 
 TEST_F(HostRun, IntegerFilesAreOfferedInTheirOwnFormatAndConvertedToTheSuggestion) {
