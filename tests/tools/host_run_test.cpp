@@ -45,9 +45,13 @@ TEST_F(HostRun, PassesFollowAudioTime) {
         const char* rate;
         const char* buffer;
         size_t spectra;
+        const char* unanalysed;  // after the last pass
     };
-    const Case cases[] = {
-        {"48000", "480", 5}, {"48000", "960", 5}, {"48000", "320", 5}, {"48000", "1000", 4}, {"8000", "3000", 3}};
+    const Case cases[] = {{"48000", "480", 5, ""},
+                          {"48000", "960", 5, ""},
+                          {"48000", "320", 5, ""},
+                          {"48000", "1000", 4, "the last 0.167 s, after the last analysis period, is in no spectrum"},
+                          {"8000", "3000", 3, ""}};
     std::vector<std::string> reference;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rate) + " Hz, buffers of " + c.buffer);
@@ -58,10 +62,11 @@ TEST_F(HostRun, PassesFollowAudioTime) {
         ASSERT_EQ(lines.size(), c.spectra + 1);
         for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_FALSE(AllZero(lines[i])) << "record " << i;
         EXPECT_TRUE(AllZero(lines.back()));
-        EXPECT_EQ(Lines(run.out).size(), 10u) << run.out;
-        EXPECT_NE(run.out.find("records     " + std::to_string(c.spectra + 1) + " published (" +
-                               std::to_string(c.spectra) + " spectra, then the zero record)"),
-                  std::string::npos)
+        const std::string unanalysed = c.unanalysed;
+        EXPECT_EQ(Lines(run.out).size(), unanalysed.empty() ? 12u : 13u) << run.out;
+        EXPECT_EQ(SummaryEntry(run.out, "records"), std::to_string(c.spectra + 1) + " published (" +
+                                                        std::to_string(c.spectra) + " spectra, then the zero record)" +
+                                                        (unanalysed.empty() ? "" : " " + unanalysed))
             << run.out;
         if (std::strcmp(c.rate, "48000") == 0 && c.spectra == 5) {
             if (reference.empty()) reference = lines;
@@ -86,9 +91,61 @@ TEST_F(HostRun, OutputIsBitTransparentThroughTheReferenceEngine) {
     std::vector<float> processed = ReadFloats(out_ / "out.wav", info);
     EXPECT_EQ(info.samplerate, 44100);
     EXPECT_EQ(info.channels, 3);
-    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(info.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);  // three channels: the extensible format
     ASSERT_EQ(processed.size(), samples.size());
     EXPECT_EQ(std::memcmp(processed.data(), samples.data(), samples.size() * sizeof(float)), 0);
+}
+
+// A float WAV's format chunk is whole, with the size of its extension, as the Windows build writes
+// it: plain IEEE float (cbSize 0) for one or two channels, the extensible format for more; a fact
+// chunk holds the length in frames.
+TEST_F(HostRun, AFloatWavHasACompleteFormatChunkAndAFactChunk) {
+    auto field = [](const std::string& bytes, size_t at, size_t size) {
+        uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, size);
+        return value;
+    };
+    struct Case {
+        const char* channels;
+        uint32_t formatBytes;
+        uint32_t tag;
+        uint32_t extensionBytes;  // cbSize
+    };
+    const Case cases[] = {{"1", 18, 3, 0}, {"2", 18, 3, 0}, {"3", 40, 0xFFFE, 22}, {"8", 40, 0xFFFE, 22}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.channels) + " channels");
+        ToolRun run = Host({"--seconds", "0.25", "--channels", c.channels, "--output", out_ / "o.wav"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string bytes = ReadFile(out_ / "o.wav");
+        const uint32_t channels = uint32_t(std::stoul(c.channels));
+        ASSERT_GT(bytes.size(), 80u);
+        EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+        EXPECT_EQ(field(bytes, 4, 4), bytes.size() - 8);
+        EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+        EXPECT_EQ(field(bytes, 16, 4), c.formatBytes);
+        EXPECT_EQ(field(bytes, 20, 2), c.tag);
+        EXPECT_EQ(field(bytes, 22, 2), channels);
+        EXPECT_EQ(field(bytes, 24, 4), 48000u);
+        EXPECT_EQ(field(bytes, 28, 4), 48000u * 4 * channels);
+        EXPECT_EQ(field(bytes, 32, 2), 4 * channels);
+        EXPECT_EQ(field(bytes, 34, 2), 32u);
+        EXPECT_EQ(field(bytes, 36, 2), c.extensionBytes);
+        if (c.extensionBytes) {
+            EXPECT_EQ(field(bytes, 38, 2), 32u);  // valid bits
+            EXPECT_EQ(field(bytes, 44, 4), 3u);   // the subformat: IEEE float
+            EXPECT_EQ(bytes.substr(48, 12), std::string("\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 12));
+        }
+        const size_t fact = 20 + c.formatBytes;
+        EXPECT_EQ(bytes.substr(fact, 4), "fact");
+        EXPECT_EQ(field(bytes, fact + 4, 4), 4u);
+        EXPECT_EQ(field(bytes, fact + 8, 4), 12000u);
+        EXPECT_EQ(bytes.substr(fact + 12, 4), "data");
+        EXPECT_EQ(field(bytes, fact + 16, 4), 12000u * 4 * channels);
+        EXPECT_EQ(bytes.size(), fact + 20 + 12000u * 4 * channels);
+        SF_INFO info;
+        EXPECT_EQ(ReadFloats(out_ / "o.wav", info).size(), 12000u * channels);
+        EXPECT_EQ(info.format, (channels <= 2 ? SF_FORMAT_WAV : SF_FORMAT_WAVEX) | SF_FORMAT_FLOAT);
+    }
 }
 
 TEST_F(HostRun, IntegerFilesAreOfferedInTheirOwnFormatAndConvertedToTheSuggestion) {
@@ -106,8 +163,9 @@ TEST_F(HostRun, IntegerFilesAreOfferedInTheirOwnFormatAndConvertedToTheSuggestio
     ToolRun run = Host({out_ / "pcm.wav", "--output", out_ / "out.wav"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("asked       22050 Hz, 1 ch, 16-bit PCM"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("agreed      input 22050 Hz, 1 ch, 32-bit float (S_FALSE: suggested)"), std::string::npos)
-        << run.out;
+    EXPECT_EQ(SummaryEntry(run.out, "agreed"),
+              "input 22050 Hz, 1 ch, 32-bit float (suggested by the effect) output 22050 Hz, 1 ch, 32-bit float "
+              "(suggested by the effect)");
     EXPECT_NE(run.out.find("peak        -6.02 dBFS (0.500000)"), std::string::npos) << run.out;
     std::vector<float> processed = ReadFloats(out_ / "out.wav", info);
     ASSERT_EQ(processed.size(), samples.size());
@@ -227,16 +285,51 @@ TEST_F(HostRun, ThePictureIsAPngOfTheRecords) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     PngPixels png = ReadPng(ReadFile(out_ / "p.png"));
     ASSERT_FALSE(png.pixels.empty());
-    // Ten spectra of 16 pixels; the title may widen the picture beyond the plot and the key.
+    // Ten spectra widened to 96 pixels each; the picture is as wide as the plot and the key.
     const SpectrogramLayout layout = LayoutFor(10);
-    EXPECT_EQ(layout.plotWidth, 10 * 16);
-    EXPECT_GE(png.width, layout.width);
+    EXPECT_EQ(layout.plotWidth, 10 * 96);
+    EXPECT_EQ(png.width, layout.width);
     EXPECT_EQ(png.height, layout.height);
     // The first spectrum's lowest bin lights up its column; the top band of it stays dark.
     Rgb lowBin = png.At(layout.plotLeft, layout.binsTop + 33 * 3 + 1);
     Rgb topBand = png.At(layout.plotLeft, layout.bandsTop + 1);
     EXPECT_GT(lowBin.r + lowBin.g + lowBin.b, 200);
     EXPECT_EQ(topBand.r + topBand.g + topBand.b, 0);
+}
+
+// A clip shorter than one analysis period has no spectrum, and a file's last partial period is in
+// none: the summary says so, and the picture's last note line.
+TEST_F(HostRun, AudioThatNoSpectrumHoldsIsSaidInTheSummaryAndOnThePicture) {
+    WriteFloatWav(out_ / "tail.wav", 48000, 1, std::vector<float>(52800, 0.25f));
+    struct Case {
+        std::vector<std::string> input;
+        size_t spectra;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"--seconds", "0.15"}, 0, "no spectrum: 0.150 s of audio, less than one 0.2 s analysis period"},
+        {{out_ / "tail.wav"}, 5, "the last 0.100 s, after the last analysis period, is in no spectrum"},
+    };
+    auto inkOnTheLastNoteLine = [](const PngPixels& png, const SpectrogramLayout& layout) {
+        int inked = 0;
+        for (int y = layout.noteTop + 2 * kNoteLineHeight; y < layout.noteTop + 3 * kNoteLineHeight; ++y)
+            for (int x = 0; x < png.width; ++x) inked += !Same(png.At(x, y), Rgb{24, 24, 24});
+        return inked;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> args = c.input;
+        args.insert(args.end(), {"--picture", out_ / "p.png"});
+        ToolRun run = Host(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(SummaryEntry(run.out, "records"), std::to_string(c.spectra + 1) + " published (" +
+                                                        std::to_string(c.spectra) + " spectra, then the zero record) " +
+                                                        c.said);
+        EXPECT_GT(inkOnTheLastNoteLine(ReadPng(ReadFile(out_ / "p.png")), LayoutFor(c.spectra)), 100);
+    }
+    // Audio that every spectrum covers leaves the line empty.
+    ASSERT_EQ(Host({"--seconds", "1", "--picture", out_ / "p.png"}).exitCode, 0);
+    EXPECT_EQ(inkOnTheLastNoteLine(ReadPng(ReadFile(out_ / "p.png")), LayoutFor(5)), 0);
 }
 
 TEST_F(HostRun, APictureNamedSvgIsAnSvgOfTheSameSize) {

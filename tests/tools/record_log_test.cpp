@@ -40,16 +40,19 @@ TEST(RecordLog, HandsOnEveryRecordOnceAndKeepsOnlyCounts) {
     }
     analysis.join();
     ASSERT_EQ(taken.size(), size_t(kPublished));
-    Publish(log, 0, true, 0);  // the unlock's record, which tells no CPU time
+    // The unlock's record, which tells no CPU time, after the stream's last buffer.
+    log.SetPosition(uint64_t(kPublished) * 9600 + 480);
+    Publish(log, 0, true, 0);
 
     for (INT32 i = 0; i < kPublished; ++i) ASSERT_EQ(taken[size_t(i)], i + 1);
     std::vector<PublishedRecord> last = log.Take();
     ASSERT_EQ(last.size(), 1u);
     EXPECT_TRUE(last[0].atUnlock);
-    EXPECT_EQ(last[0].frame, uint64_t(kPublished) * 9600);
+    EXPECT_EQ(last[0].frame, uint64_t(kPublished) * 9600 + 480);
     EXPECT_TRUE(log.Take().empty());
     EXPECT_EQ(log.Count(), size_t(kPublished) + 1);
     EXPECT_EQ(log.Spectra(), size_t(kPublished));
+    EXPECT_EQ(log.SpectraEnd(), uint64_t(kPublished) * 9600);
     ASSERT_TRUE(log.Latest());
     EXPECT_TRUE(log.Latest()->atUnlock);
     EXPECT_DOUBLE_EQ(log.AnalysisCpuSeconds(), 0.001 * kPublished);

@@ -181,9 +181,7 @@ TEST_F(SharedStore, AStoreFolderThatFailsUnderTheHostIsWarnedOnceAndTheRunGoesOn
         EXPECT_EQ(run.exitCode, 0) << run.err;
         std::string cause = "cannot write the endpoint store in " + folder + ": " + c.why;
         EXPECT_EQ(run.err, "apo-host: warning: " + cause + "; the run goes on, but other processes miss its records\n");
-        std::string records;
-        for (const std::string& line : Lines(run.out))
-            if (line.rfind("records ", 0) == 0) records = line;
+        const std::string records = SummaryEntry(run.out, "records");
         EXPECT_NE(records.find(" of them not published for other processes (" + cause + ")"), std::string::npos)
             << run.out;
         SF_INFO info{}, quietInfo{};

@@ -14,7 +14,7 @@ namespace {
 
 constexpr Rgb kBackground{24, 24, 24};
 constexpr Rgb kInk{200, 200, 200};
-const PictureHeading kHeading{"sweep 20 Hz to 20 kHz, 10.000 s", 48000, 2};
+const PictureHeading kHeading{"sweep 20 Hz to 20 kHz, 10.000 s", 48000, 2, ""};
 
 // `count` spectra a fixed number of frames apart, as an offline run publishes them.
 std::vector<PublishedRecord> Spaced(size_t count, uint64_t frames) {
@@ -30,7 +30,7 @@ SpectrogramColumns Columns(const std::vector<PublishedRecord>& spectra) {
 }
 
 PngPixels Png(const SpectrogramColumns& columns, UINT32 rate = 48000) {
-    std::vector<uint8_t> bytes = DrawSpectrogram(columns, {kHeading.input, rate, 2}, PictureFormat::Png);
+    std::vector<uint8_t> bytes = DrawSpectrogram(columns, {kHeading.input, rate, 2, ""}, PictureFormat::Png);
     return ReadPng(std::string(bytes.begin(), bytes.end()));
 }
 
@@ -106,18 +106,18 @@ TEST(Spectrogram, EachRecordIsAColumnWithTheFirstBandAndBinAtTheBottom) {
     PngPixels image = Png(Columns(spectra));
     const SpectrogramLayout layout = LayoutFor(3);
 
-    ASSERT_EQ(layout.plotWidth, 64);  // three columns of 16 in the narrowest plot
-    ASSERT_EQ(layout.columnWidth, 16);
+    ASSERT_EQ(layout.plotWidth, 960);  // three columns widened to 320 pixels each
+    ASSERT_EQ(layout.columnWidth, 320);
     ASSERT_EQ(image.height, layout.height);
     ASSERT_GE(image.width, layout.width);
     const int left = layout.plotLeft, top = layout.bandsTop;
-    const int column1 = left + 16, column2 = left + 32;
+    const int column1 = left + 320, column2 = left + 640;
     EXPECT_TRUE(Same(image.At(column1, top + 73 * 3), LevelColour(135)));  // band 0, bottom row
-    EXPECT_TRUE(Same(image.At(column1 + 15, top + 73 * 3 + 2), LevelColour(135)));
+    EXPECT_TRUE(Same(image.At(column1 + 319, top + 73 * 3 + 2), LevelColour(135)));
     EXPECT_TRUE(Same(image.At(column1, top), LevelColour(68)));                       // band 73, top row
     EXPECT_TRUE(Same(image.At(column2, layout.binsTop + 33 * 3), LevelColour(101)));  // bin 0
     EXPECT_TRUE(Same(image.At(left, top + 73 * 3), LevelColour(0)));                  // record 0 is silent
-    EXPECT_TRUE(Same(image.At(column2 + 16, top), kBackground));                      // past the last column
+    EXPECT_TRUE(Same(image.At(column2 + 320, top), kBackground));                     // past the last column
 }
 
 // Known records, one band lit in each: every pixel of that band's row in that record's column,
@@ -139,12 +139,30 @@ TEST(Spectrogram, EachBandsRowCarriesItsColourAcrossItsColumn) {
         }
 }
 
-TEST(Spectrogram, ManyRecordsNarrowTheColumnsThenMergeThemAndNoneLeavesAnEmptyPlot) {
-    // Up to 960 records a column each; the 961st merges pairs, so 1000 records take 500 columns.
-    EXPECT_EQ(LayoutFor(Columns(Spaced(1000, 9600)).Columns().size()).plotWidth, 500);
-    EXPECT_EQ(LayoutFor(Columns(Spaced(960, 9600)).Columns().size()).plotWidth, 960);
-    EXPECT_EQ(LayoutFor(Columns(Spaced(100, 9600)).Columns().size()).plotWidth, 100 * 9);
-    EXPECT_EQ(LayoutFor(0).plotWidth, 64);
+// Up to 960 records a column each, as wide as 960 pixels allow; the 961st merges pairs. Every
+// length, one 0.2 s spectrum a record, gives a plot 480 to 960 pixels wide.
+TEST(Spectrogram, EveryLengthGivesAPlot480To960PixelsWide) {
+    struct Case {
+        size_t spectra;
+        int columnWidth;
+        int plotWidth;
+    };
+    const Case cases[] = {
+        {0, 1, 480},   {1, 960, 960},  {5, 192, 960},  {7, 137, 959},  {29, 33, 957},  {60, 16, 960},   {100, 9, 900},
+        {479, 2, 958}, {480, 2, 960},  {481, 1, 481},  {959, 1, 959},  {960, 1, 960},  {961, 1, 481},   {962, 1, 481},
+        {965, 1, 483}, {1920, 1, 960}, {1921, 1, 481}, {3841, 1, 481}, {5000, 1, 625}, {18000, 1, 563},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.spectra) + " spectra");
+        const SpectrogramLayout layout = LayoutFor(Columns(Spaced(c.spectra, 9600)).Columns().size());
+        EXPECT_EQ(layout.columnWidth, c.columnWidth);
+        EXPECT_EQ(layout.plotWidth, c.plotWidth);
+        EXPECT_GE(layout.plotWidth, 480);
+        EXPECT_LE(layout.plotWidth, 960);
+    }
+}
+
+TEST(Spectrogram, ThePlotDecidesTheWidthAndNoneLeavesAnEmptyPlot) {
     // The plot decides the picture's width where it is wider than the text.
     PngPixels wide = Png(Columns(Spaced(960, 9600)));
     EXPECT_EQ(wide.width, LayoutFor(960).width);
@@ -202,7 +220,7 @@ TEST(SpectrogramColumns, TimeTicksFallInTheColumnOfTheirTime) {
         for (PublishedRecord& spectrum : spectra) spectrum.frame = frame += 4800 + random() % 9600;
         SpectrogramColumns columns = Columns(spectra);
         const auto& all = columns.Columns();
-        const int width = std::clamp(960 / int(all.size()), 1, 16);
+        const int width = LayoutFor(all.size()).columnWidth;
         SCOPED_TRACE(count);
         for (const TimeTick& tick : TimeTicks(all, width, 48000)) {
             uint64_t at = uint64_t(std::llround(std::stod(tick.label) * 48000));
@@ -264,7 +282,7 @@ TEST(SpectrogramAxes, TheFrequencyLabelsAreDrawnWhereTheMappingPutsThem) {
     for (UINT32 rate : {44100u, 48000u}) {
         SCOPED_TRACE(rate);
         PngPixels image = Png(columns, rate);
-        std::vector<uint8_t> svg = DrawSpectrogram(columns, {kHeading.input, rate, 2}, PictureFormat::Svg);
+        std::vector<uint8_t> svg = DrawSpectrogram(columns, {kHeading.input, rate, 2, ""}, PictureFormat::Svg);
         std::vector<SvgText> texts = SvgTexts(std::string(svg.begin(), svg.end()));
         std::vector<ExpectedLabel> labels;
         for (auto [top, bins] : {std::pair{layout.bandsTop, std::span<const int>(kBandLevelBins)},
@@ -309,6 +327,31 @@ TEST(SpectrogramAxes, TheColourKeyShowsEveryLevelWithItsScaleInLevelsAndDecibels
     labels.push_back({"level", double(layout.keyTop - 6), double(layout.keyLeft - 40), double(layout.keyLeft)});
     labels.push_back({"dB", double(layout.keyTop - 6), double(layout.keyLeft + 12), double(layout.keyLeft + 24)});
     ExpectLabels(SvgTexts(std::string(svg.begin(), svg.end())), labels);
+}
+
+// What no spectrum holds is the last line under the axis, in the font, as wide as it needs.
+TEST(SpectrogramPicture, TheAudioNoSpectrumHoldsIsNotedUnderTheAxis) {
+    const SpectrogramLayout layout = LayoutFor(5);
+    const double baseline = layout.noteTop + 10 + 2 * kNoteLineHeight;
+    const std::string note = "the last 0.150 s, after the last analysis period, is in no spectrum";
+    PictureHeading heading = kHeading;
+    auto textsOnTheLine = [&] {
+        std::vector<uint8_t> svg = DrawSpectrogram(Columns(Spaced(5, 9600)), heading, PictureFormat::Svg);
+        std::vector<SvgText> found;
+        for (const SvgText& text : SvgTexts(std::string(svg.begin(), svg.end())))
+            if (std::abs(text.baseline - baseline) < 1) found.push_back(text);
+        return found;
+    };
+    EXPECT_TRUE(textsOnTheLine().empty());
+    heading.unanalysed = note;
+    std::vector<SvgText> texts = textsOnTheLine();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_DOUBLE_EQ(texts[0].x, kPictureMargin);
+    EXPECT_EQ(texts[0].glyphs.size(), note.size());
+    // A note wider than the plot and the key widens the picture.
+    heading.unanalysed = std::string(300, 'W');
+    std::vector<uint8_t> png = DrawSpectrogram(Columns(Spaced(5, 9600)), heading, PictureFormat::Png);
+    EXPECT_GT(ReadPng(std::string(png.begin(), png.end())).width, layout.width + 1000);
 }
 
 TEST(SpectrogramPicture, TheNameEndingChoosesTheFormat) {

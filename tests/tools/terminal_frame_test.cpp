@@ -71,6 +71,8 @@ TEST(TerminalFrameLayout, LinesFitOrTheStatusStandsAlone) {
 TEST(TerminalFrameLayout, TheHostsViewFollowsTheTerminalsSize) {
     SpectrumRecord record{};
     for (INT32& level : record.nBandLevels) level = 135;
+    record.nHeader11 = 73;
+    record.nHeader12 = -5;
     const LiveProgress progress{240000, 480000, 48000, 0.14, 26};
     const std::string title = "apo-host  sweep 20 Hz to 20 kHz, 10.000 s  →  48000 Hz, 2 ch, 32-bit float";
     struct Case {
@@ -90,6 +92,7 @@ TEST(TerminalFrameLayout, TheHostsViewFollowsTheTerminalsSize) {
             EXPECT_EQ(lines[0], CutToColumns("apo-host  5.0 s / 10.0 s   load 0.14 %   records 26", c.size.columns));
         } else {
             EXPECT_EQ(lines[0], CutToColumns(title, c.size.columns));
+            EXPECT_EQ(lines[1], "engine value 1: 73   engine value 2: -5");
             EXPECT_EQ(lines[2].rfind("135 │█", 0), 0u) << lines[2];
             EXPECT_EQ(lines[lines.size() - 3].rfind("    └─", 0), 0u) << lines[lines.size() - 3];
             EXPECT_EQ(lines[lines.size() - 2], BandLabelLine(48000));

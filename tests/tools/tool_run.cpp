@@ -61,3 +61,21 @@ std::vector<std::string> Lines(const std::string& text) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
+
+std::string SummaryEntry(const std::string& summary, const std::string& label) {
+    const std::string lead = label + std::string(12 - label.size(), ' ');
+    const std::string indent(12, ' ');
+    std::string entry;
+    bool inside = false;
+    for (const std::string& line : Lines(summary)) {
+        if (line.rfind(lead, 0) == 0) {
+            entry = line.substr(12);
+            inside = true;
+        } else if (inside && line.rfind(indent, 0) == 0) {
+            entry += " " + line.substr(12);
+        } else {
+            inside = false;
+        }
+    }
+    return entry;
+}

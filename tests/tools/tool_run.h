@@ -37,3 +37,7 @@ private:
 };
 
 std::vector<std::string> Lines(const std::string& text);
+
+// The text of a summary's entry: its label's line and the indented lines under it, joined by
+// spaces; empty when no line has the label.
+std::string SummaryEntry(const std::string& summary, const std::string& label);

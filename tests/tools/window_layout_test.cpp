@@ -171,7 +171,8 @@ TEST(WindowLayout, StatusAndHeader) {
         WindowLayout layout = LayOutWindow(view, 900, 600);
         EXPECT_EQ(layout.statusText, c.text);
         EXPECT_EQ(layout.statusColour, c.colour);
-        EXPECT_EQ(layout.headerText, "nHeader11 1234    nHeader12 -7    levels 0-135    frequencies at 44100 Hz");
+        EXPECT_EQ(layout.headerText,
+                  "engine value 1: 1234   engine value 2: -7    levels 0-135    frequencies at 44100 Hz");
         EXPECT_EQ(layout.status.bottom, 600 - 8);
     }
 }

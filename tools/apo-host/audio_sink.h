@@ -1,5 +1,7 @@
-// The processed audio. On Linux written with libsndfile in the format its file name's extension
-// names (see sndfile_format.h); on Windows a 32-bit float WAV written through mmio.
+// The processed audio. On Linux in the format its file name's extension names (see
+// sndfile_format.h), written with libsndfile but for a float WAV, whose header the host writes
+// itself; on Windows a 32-bit float WAV written through mmio. Both write a float WAV's format chunk
+// alike: IEEE float with its extension's size for one or two channels, extensible for more.
 #pragma once
 
 #include <memory>

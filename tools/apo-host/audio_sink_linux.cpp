@@ -3,11 +3,15 @@
 #include <sndfile.h>
 #include <strings.h>
 
+#include <bit>
+#include <cstring>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "tools/apo-host/audio_size.h"
 #include "tools/apo-host/sndfile_format.h"
+#include "tools/apo-host/stream_format.h"
 #include "tools/common/path_text.h"
 #include "tools/common/tool_error.h"
 
@@ -46,6 +50,35 @@ std::string SoundError(SNDFILE* sound) {
     return text;
 }
 
+void Append(std::vector<uint8_t>& bytes, const void* data, size_t size) {
+    const uint8_t* from = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), from, from + size);
+}
+
+void AppendChunkHead(std::vector<uint8_t>& bytes, const char (&id)[5], uint32_t size) {
+    Append(bytes, id, 4);
+    Append(bytes, &size, sizeof(size));
+}
+
+// The head of a float WAV of `frames` frames: its format chunk the wave format the Windows build
+// writes, with the size of its extension (cbSize), and a fact chunk with the length in frames.
+std::vector<uint8_t> FloatWavHeader(UINT32 rate, UINT32 channels, uint64_t frames) {
+    static_assert(std::endian::native == std::endian::little, "the records and sizes are written as they lie");
+    const WAVEFORMATEXTENSIBLE wave = ToWaveFormat(FloatFormat(channels, rate));
+    const uint32_t formatBytes = uint32_t(sizeof(WAVEFORMATEX) + wave.Format.cbSize);
+    const uint32_t dataBytes = uint32_t(AudioBytes(frames, channels, sizeof(float)));
+    const uint32_t frameCount = uint32_t(frames);
+    std::vector<uint8_t> bytes;
+    AppendChunkHead(bytes, "RIFF", 4 + (8 + formatBytes) + (8 + 4) + (8 + dataBytes));
+    Append(bytes, "WAVE", 4);
+    AppendChunkHead(bytes, "fmt ", formatBytes);
+    Append(bytes, &wave, formatBytes);
+    AppendChunkHead(bytes, "fact", sizeof(frameCount));
+    Append(bytes, &frameCount, sizeof(frameCount));
+    AppendChunkHead(bytes, "data", dataBytes);
+    return bytes;
+}
+
 }  // namespace
 
 int AudioFileFormat(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames) {
@@ -81,8 +114,13 @@ int AudioFileFormat(const std::string& path, UINT32 rate, UINT32 channels, uint6
                                 std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz");
 }
 
+// libsndfile writes a float WAV's format chunk without the size of its extension, which the
+// format asks for: the host writes that container itself, every length known and in 32 bits.
 struct AudioSink::State {
-    SNDFILE* sound = nullptr;
+    SNDFILE* sound = nullptr;  // every other container
+    UINT32 channels = 0;
+    uint64_t declaredFrames = 0;  // in the float WAV's header
+    uint64_t writtenFrames = 0;
 };
 
 AudioSink::AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames)
@@ -91,6 +129,13 @@ AudioSink::AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint
     info.samplerate = int(rate);
     info.channels = int(channels);
     info.format = AudioFileFormat(path, rate, channels, frames);
+    if (info.format == (SF_FORMAT_WAV | SF_FORMAT_FLOAT)) {
+        state_->channels = channels;
+        state_->declaredFrames = frames;
+        std::vector<uint8_t> header = FloatWavHeader(rate, channels, frames);
+        file_.Write(header.data(), header.size());
+        return;
+    }
     state_->sound = sf_open_fd(int(file_.NativeFile()), SFM_WRITE, &info, SF_FALSE);
     if (!state_->sound) throw CannotWrite(path, sf_strerror(nullptr));
     // Integer encodings clip instead of wrapping around.
@@ -102,11 +147,23 @@ AudioSink::~AudioSink() {
 }
 
 void AudioSink::Write(const float* samples, size_t frames) {
+    State& s = *state_;
+    if (!s.sound) {
+        if (s.writtenFrames + frames > s.declaredFrames) throw CannotWrite(file_.Target(), "more audio than declared");
+        file_.Write(samples, frames * s.channels * sizeof(float));
+        s.writtenFrames += frames;
+        return;
+    }
     if (sf_writef_float(state_->sound, samples, sf_count_t(frames)) != sf_count_t(frames))
         throw CannotWrite(file_.Target(), SoundError(state_->sound));
 }
 
 void AudioSink::Finish() {
+    if (!state_->sound) {
+        if (state_->writtenFrames != state_->declaredFrames)
+            throw CannotWrite(file_.Target(), "the audio ended before the length its header declares");
+        return;
+    }
     int result = sf_close(std::exchange(state_->sound, nullptr));
     if (result != 0) throw CannotWrite(file_.Target(), sf_error_number(result));
 }

@@ -11,6 +11,7 @@
 #include "tools/apo-host/live_device.h"
 #include "tools/apo-host/live_view.h"
 #include "tools/apo-host/spectrogram_picture.h"
+#include "tools/apo-host/unanalysed_audio.h"
 #include "tools/common/com_apartment.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
@@ -165,9 +166,12 @@ HostReport RunSession(const HostOptions& options, const SessionInput& input, con
     std::optional<PublishedRecord> last = log.Latest();
     report.records = log.Count();
     report.spectra = log.Spectra();
+    report.spectraEnd = log.SpectraEnd();
     report.zeroRecordLast = last && last->atUnlock && IsZeroRecord(last->record);
     report.analysisCpuSeconds = log.AnalysisCpuSeconds();
-    outputs.Finish({report.input, own.rate, own.channels}, report.written);
+    outputs.Finish({report.input, own.rate, own.channels,
+                    UnanalysedAudioText(report.spectra, report.spectraEnd, report.stats.frames, own.rate)},
+                   report.written);
     return report;
 }
 

@@ -44,7 +44,8 @@ struct HostReport {
     StreamStats stats;
     double analysisCpuSeconds = 0;
     size_t records = 0;
-    size_t spectra = 0;  // records of the running stream, before the unlock's zero record
+    size_t spectra = 0;       // records of the running stream, before the unlock's zero record
+    uint64_t spectraEnd = 0;  // the audio position of the last of them
     bool zeroRecordLast = false;
     PublishTrouble publishTrouble;  // the records other processes did not get
     std::vector<std::string> written;

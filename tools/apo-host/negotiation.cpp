@@ -14,7 +14,7 @@ ComRef<IAudioMediaType> Agree(const char* side, HRESULT hr, ComRef<IAudioMediaTy
                         ": " + HresultText(hr));
     if (!answer) throw ToolError(std::string("the effect answered the ") + side + " format query without a format");
     UNCOMPRESSEDAUDIOFORMAT format = ReadFormat(answer.get());
-    agreed = DescribeFormat(format) + (hr == S_OK ? " (S_OK)" : " (S_FALSE: suggested)");
+    agreed = DescribeFormat(format) + (hr == S_OK ? " (as offered)" : " (suggested by the effect)");
     if (format.dwSamplesPerFrame != stream.channels || format.fFramesPerSecond != float(stream.rate))
         throw ToolError(std::string("the effect suggests ") + DescribeFormat(format) + " for " + side + " instead of " +
                         DescribeFormat(ReadFormat(asked)) + ": the host does not resample or remix");

@@ -12,7 +12,7 @@ struct NegotiatedFormats {
     ComRef<IAudioMediaType> input;
     ComRef<IAudioMediaType> output;
     std::string asked;        // the stream's own format
-    std::string agreedInput;  // with the query's result, e.g. "... (S_FALSE: suggested)"
+    std::string agreedInput;  // with the query's result, e.g. "... (suggested by the effect)"
     std::string agreedOutput;
 };
 

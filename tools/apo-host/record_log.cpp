@@ -17,7 +17,9 @@ void RecordLog::Record(const PROPERTYKEY& key, const PROPVARIANT& value, bool at
     untaken_.push_back(published);
     latest_ = published;
     count_ += 1;
-    spectra_ += published.atUnlock ? 0 : 1;
+    if (atUnlock) return;
+    spectra_ += 1;
+    spectraEnd_ = published.frame;
 }
 
 std::vector<PublishedRecord> RecordLog::Take() {
@@ -38,6 +40,11 @@ size_t RecordLog::Spectra() const {
 std::optional<PublishedRecord> RecordLog::Latest() const {
     std::lock_guard<std::mutex> hold(mutex_);
     return latest_;
+}
+
+uint64_t RecordLog::SpectraEnd() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return spectraEnd_;
 }
 
 double RecordLog::AnalysisCpuSeconds() const {

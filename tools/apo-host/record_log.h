@@ -29,8 +29,9 @@ public:
     // it holds stays as small as the time between two calls.
     std::vector<PublishedRecord> Take();
 
-    size_t Count() const;    // every record published so far
-    size_t Spectra() const;  // of them, those of the running stream, before the unlock's zero record
+    size_t Count() const;         // every record published so far
+    size_t Spectra() const;       // of them, those of the running stream, before the unlock's zero record
+    uint64_t SpectraEnd() const;  // the audio position of the last of those, 0 before the first
     std::optional<PublishedRecord> Latest() const;
     double AnalysisCpuSeconds() const;
 
@@ -41,5 +42,6 @@ private:
     std::optional<PublishedRecord> latest_;
     size_t count_ = 0;
     size_t spectra_ = 0;
+    uint64_t spectraEnd_ = 0;
     double analysisCpuSeconds_ = 0;
 };

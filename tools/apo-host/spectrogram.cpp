@@ -14,7 +14,7 @@ constexpr int kTitleHeight = 20;
 constexpr int kFrequencyLabelWidth = 36;
 constexpr int kPanelGap = 10;
 constexpr int kWidestPlot = int(SpectrogramColumns::kMaxColumns);  // at one pixel a column
-constexpr int kNarrowestPlot = 64;
+constexpr int kNarrowestPlot = kWidestPlot / 2;                    // what a merge leaves, and a plot of no column
 constexpr int kTickSpacing = 48;
 constexpr int kFrequencyTicksApart = 6;  // levels, so that labels of 10 pixels keep apart
 constexpr int kTimeLabelHeight = 16;
@@ -127,7 +127,7 @@ std::vector<FrequencyTick> FrequencyTicks(std::span<const int> bins, UINT32 rate
 
 SpectrogramLayout LayoutFor(size_t columns) {
     SpectrogramLayout layout{};
-    layout.columnWidth = columns ? std::clamp(kWidestPlot / int(columns), 1, 16) : 1;
+    layout.columnWidth = columns ? std::max(kWidestPlot / int(columns), 1) : 1;
     layout.plotLeft = kPictureMargin + kFrequencyLabelWidth + kTickLength;
     layout.plotWidth = std::max(int(columns) * layout.columnWidth, kNarrowestPlot);
     layout.bandsTop = kPictureMargin + kTitleHeight;

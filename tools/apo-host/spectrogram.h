@@ -21,7 +21,7 @@ constexpr int kTickLength = 4;
 constexpr int kLevelRowPixels = 3;
 constexpr int kKeyStripWidth = 12;
 constexpr int kKeyRowsPerLevel = 2;
-constexpr int kNoteLines = 2;
+constexpr int kNoteLines = 3;  // how a level reads in dB, then what audio no spectrum holds
 constexpr int kNoteLineHeight = 14;
 
 // The spectra of a run, a record at a time, in at most kMaxColumns columns, so that the picture
@@ -66,9 +66,10 @@ struct FrequencyTick {
 };
 std::vector<FrequencyTick> FrequencyTicks(std::span<const int> bins, UINT32 rate);
 
-// Where the parts lie, in pixels from the top left corner. Columns are 1 to 16 pixels wide, so
-// that the plot stays within about 960 pixels; a level is a row of 3 pixels, the first at the
-// bottom of its panel; the key holds each level in 2 rows, 135 at the top.
+// Where the parts lie, in pixels from the top left corner. Columns are as wide as 960 pixels
+// allow, so that the plot is 480 to 960 pixels wide for any number of columns (480 for none); a
+// level is a row of 3 pixels, the first at the bottom of its panel; the key holds each level in 2
+// rows, 135 at the top.
 struct SpectrogramLayout {
     int columnWidth;
     int plotLeft;
@@ -77,7 +78,7 @@ struct SpectrogramLayout {
     int binsTop;
     int axisY;  // the time axis, under the bin panel
     int timeLabelTop;
-    int noteTop;  // the lines that say how a level reads in dB
+    int noteTop;  // the lines under the time axis
     int keyLeft;
     int keyTop;
     int width;  // before the text asks for more

@@ -17,7 +17,7 @@ constexpr Rgb kBackground{24, 24, 24};
 constexpr Rgb kInk{200, 200, 200};
 constexpr int kKeyLevelTicks[] = {0, 45, 90, 135};
 constexpr int kKeyDbTicks[] = {0, 20, 40, 60, 80, 100};
-const char* const kNotes[kNoteLines] = {
+const char* const kNotes[kNoteLines - 1] = {
     "level = 1.35 × dB at a fresh peak, then 30 % less each pass it is not renewed",
     "dB: 20·log10 of the bin's scaled magnitude, clamped to 0 to 100",
 };
@@ -37,12 +37,13 @@ std::string Title(const PictureHeading& heading) {
 }
 
 // The width the text asks for, at least the layout's.
-int PictureWidth(const SpectrogramLayout& layout, const std::string& title) {
+int PictureWidth(const SpectrogramLayout& layout, const PictureHeading& heading) {
     PictureCanvas scratch(1, 1, PictureFormat::Png);
     scratch.UseFont(kTitleSize);
-    double widest = scratch.TextWidth(title);
+    double widest = scratch.TextWidth(Title(heading));
     scratch.UseFont(kLabelSize);
     for (const char* note : kNotes) widest = std::max(widest, scratch.TextWidth(note));
+    if (!heading.unanalysed.empty()) widest = std::max(widest, scratch.TextWidth(heading.unanalysed));
     return std::max(layout.width, int(std::ceil(widest)) + 2 * kPictureMargin);
 }
 
@@ -113,6 +114,9 @@ void Draw(PictureCanvas& canvas, const SpectrogramLayout& layout, int width, con
     DrawKey(canvas, layout);
     for (size_t i = 0; i < std::size(kNotes); ++i)
         Text(canvas, kPictureMargin, layout.noteTop + kLabelSize + kNoteLineHeight * double(i), kNotes[i], Align::Left);
+    if (!heading.unanalysed.empty())
+        Text(canvas, kPictureMargin, layout.noteTop + kLabelSize + kNoteLineHeight * double(std::size(kNotes)),
+             heading.unanalysed, Align::Left);
 }
 
 }  // namespace
@@ -131,7 +135,7 @@ std::vector<uint8_t> DrawSpectrogram(const SpectrogramColumns& spectra, const Pi
                                      PictureFormat format) {
     CheckPictureFormat(format);
     const SpectrogramLayout layout = LayoutFor(spectra.Columns().size());
-    const int width = PictureWidth(layout, Title(heading));
+    const int width = PictureWidth(layout, heading);
     PictureCanvas canvas(width, layout.height, format);
     Draw(canvas, layout, width, spectra, heading);
     return canvas.Bytes();

@@ -11,11 +11,13 @@
 // SVG for a name ending in ".svg" in any case, PNG for any other.
 PictureFormat PictureFormatFor(const std::string& path);
 
-// What the title line says: the input, and the rate and channels of its stream.
+// What the title line says: the input, and the rate and channels of its stream; and the note of
+// the audio no spectrum holds, empty when there is none.
 struct PictureHeading {
     std::string input;
     UINT32 rate;
     UINT32 channels;
+    std::string unanalysed;
 };
 
 // ToolError for a format this build does not draw (SVG on Windows), before any work.

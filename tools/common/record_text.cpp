@@ -17,6 +17,11 @@ std::string RecordLine(const SpectrumRecord& record) {
     return line;
 }
 
+std::string EngineValuesText(const SpectrumRecord& record) {
+    return "engine value 1: " + std::to_string(record.nHeader11) +
+           "   engine value 2: " + std::to_string(record.nHeader12);
+}
+
 bool IsZeroRecord(const SpectrumRecord& record) {
     static const SpectrumRecord zero{};
     return std::memcmp(&record, &zero, sizeof(zero)) == 0;

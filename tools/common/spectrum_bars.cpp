@@ -6,6 +6,7 @@
 #include "analysis/level_bins.h"
 #include "analysis/level_scale.h"
 #include "tools/common/frequency_marks.h"
+#include "tools/common/record_text.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ std::string AxisLabel(int row, int height) {
 
 std::vector<std::string> RenderBars(const SpectrumRecord& record, int height, UINT32 rate) {
     std::vector<std::string> lines;
-    lines.push_back("header 11: " + std::to_string(record.nHeader11) +
-                    "   header 12: " + std::to_string(record.nHeader12));
+    lines.push_back(EngineValuesText(record));
     for (int row = 0; row < height; ++row) {
         std::string line = AxisLabel(row, height);
         int rowBottom = (height - 1 - row) * 8;

@@ -7,6 +7,7 @@
 
 #include "analysis/level_bins.h"
 #include "tools/common/frequency_marks.h"
+#include "tools/common/record_text.h"
 #include "tools/common/view_state_text.h"
 
 namespace {
@@ -108,8 +109,7 @@ WindowLayout LayOutWindow(const WindowView& view, int width, int height) {
     height = std::max(height, kMinClientHeight);
     WindowLayout layout;
     layout.header = {kMargin, kMargin, width - kMargin, kMargin + kLineHeight};
-    layout.headerText = "nHeader11 " + std::to_string(view.record.nHeader11) + "    nHeader12 " +
-                        std::to_string(view.record.nHeader12) + "    levels 0-" + std::to_string(kTopLevel) +
+    layout.headerText = EngineValuesText(view.record) + "    levels 0-" + std::to_string(kTopLevel) +
                         "    frequencies at " + std::to_string(view.rate) + " Hz";
     layout.status = {kMargin, height - kMargin - kLineHeight, width - kMargin, height - kMargin};
     layout.statusText = StatusText(view);

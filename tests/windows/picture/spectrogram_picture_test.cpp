@@ -10,8 +10,9 @@ namespace {
 
 constexpr Rgb kBackground{24, 24, 24};
 
-PngPixels Png(const SpectrogramColumns& columns, const std::string& input = "sweep.wav") {
-    std::vector<uint8_t> bytes = DrawSpectrogram(columns, {input, 48000, 2}, PictureFormat::Png);
+PngPixels Png(const SpectrogramColumns& columns, const std::string& input = "sweep.wav",
+              const std::string& unanalysed = "") {
+    std::vector<uint8_t> bytes = DrawSpectrogram(columns, {input, 48000, 2, unanalysed}, PictureFormat::Png);
     return ReadPng(std::string(bytes.begin(), bytes.end()));
 }
 
@@ -76,9 +77,23 @@ TEST(WindowsPicture, TheTitleIsMeasuredAndDrawnInTheFont) {
             ASSERT_TRUE(Same(wide.At(x, y), kBackground)) << x << ", " << y;
 }
 
+// The last note line, under the dB notes, holds what no spectrum holds, and nothing without it.
+TEST(WindowsPicture, TheAudioNoSpectrumHoldsIsNotedUnderTheAxis) {
+    const SpectrogramLayout layout = LayoutFor(0);
+    const int top = layout.noteTop + 2 * kNoteLineHeight;
+    auto inked = [&](const PngPixels& png) {
+        int count = 0;
+        for (int y = top; y < top + kNoteLineHeight; ++y)
+            for (int x = 0; x < png.width; ++x) count += !Same(png.At(x, y), kBackground);
+        return count;
+    };
+    EXPECT_EQ(inked(Png(SpectrogramColumns{})), 0);
+    EXPECT_GT(inked(Png(SpectrogramColumns{}, "a.wav", "no spectrum: 0.150 s of audio")), 100);
+}
+
 TEST(WindowsPicture, SvgIsRefused) {
     EXPECT_THROW(CheckPictureFormat(PictureFormatFor("out.SVG")), ToolError);
-    EXPECT_THROW(DrawSpectrogram(SpectrogramColumns{}, {"a.wav", 48000, 2}, PictureFormat::Svg), ToolError);
+    EXPECT_THROW(DrawSpectrogram(SpectrogramColumns{}, {"a.wav", 48000, 2, ""}, PictureFormat::Svg), ToolError);
     EXPECT_NO_THROW(CheckPictureFormat(PictureFormatFor("out.png")));
 }
 
