@@ -99,8 +99,10 @@ std::unique_ptr<AudioSource> OpenInput(const HostOptions& options) {
 }  // namespace
 
 HostReport RunHost(const HostOptions& options) {
-    std::unique_ptr<AudioSource> source =
-        options.input.empty() ? MakeSweep(options.rate, options.channels, options.seconds) : OpenInput(options);
+    if (options.input.empty())
+        return RunHost(options, *MakeSweep(options.rate, options.channels, options.seconds.value_or(10)));
+    std::unique_ptr<AudioSource> source = OpenInput(options);
+    if (options.seconds) source = FirstSeconds(std::move(source), *options.seconds);
     return RunHost(options, *source);
 }
 

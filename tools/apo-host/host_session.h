@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ struct HostOptions {
     std::string input;  // empty: the generated sweep
     UINT32 rate = 48000;
     UINT32 channels = 2;
-    double seconds = 10.0;
+    std::optional<double> seconds;  // the sweep's length (10 s when none), or the input's first seconds
     std::string module;
     std::string endpoint;     // as ParseEndpoint gives it
     UINT32 bufferFrames = 0;  // 0: 10 ms of audio

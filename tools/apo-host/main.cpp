@@ -6,9 +6,13 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/apo-host/apo_module.h"
+#include "tools/apo-host/audio_sink.h"
+#include "tools/apo-host/audio_source.h"
 #include "tools/apo-host/host_session.h"
+#include "tools/apo-host/spectrogram_picture.h"
 #include "tools/apo-host/summary.h"
 #include "tools/common/com_apartment.h"
+#include "tools/common/command_line.h"
 #include "tools/common/endpoint.h"
 #include "tools/common/interrupts.h"
 #include "tools/common/number_option.h"
@@ -30,11 +34,10 @@ int HostMain(int argc, char** argv) {
     bool listEndpoints = false;
 
     auto* input = app.add_option("INPUT", options.input,
-                                 "audio file that libsndfile reads (WAV, FLAC, Ogg, ...); "
-                                 "without one, the generated sweep");
+                                 std::string(kAudioFileForms) + "; without one, the generated sweep");
     app.add_option("--module", options.module, "the module file")->capture_default_str();
     app.add_option("--endpoint", options.endpoint, std::string("the endpoint: ") + kEndpointForms)
-        ->capture_default_str();
+        ->default_str(DefaultEndpointText());
     app.add_flag("--list-endpoints", listEndpoints, "print the endpoints and exit");
     app.add_option("--rate", options.rate, "sweep: frames per second")
         ->capture_default_str()
@@ -44,9 +47,7 @@ int HostMain(int argc, char** argv) {
         ->capture_default_str()
         ->excludes(input)
         ->check(NumberInRange(1, 16383));
-    app.add_option("--seconds", options.seconds, "sweep: length")
-        ->capture_default_str()
-        ->excludes(input)
+    app.add_option("--seconds", options.seconds, "the sweep's length [default: 10]; with INPUT, its first seconds")
         ->check(NumberInRange(0.001, 86400));
     app.add_option("--buffer", options.bufferFrames, "frames per buffer [default: 10 ms]")
         ->check(NumberInRange(1, 16777216));
@@ -56,22 +57,17 @@ int HostMain(int argc, char** argv) {
                    "every buffer period")
         ->transform(CLI::CheckedTransformer(paces))
         ->default_str("offline");
-    app.add_option("--output", options.output, "processed audio; the format follows the extension");
+    app.add_option("--output", options.output, std::string("processed audio: ") + kAudioSinkForms);
     app.add_option("--records", options.records, "every published record, 472 bytes each, back to back");
     app.add_option("--records-text", options.recordsText, "every published record as a line of 118 integers");
     app.add_option("--picture", options.picture,
-                   "spectrogram of the band and bin levels with its axes and colour key: SVG for a name ending in "
-                   ".svg, PNG for any other");
+                   "spectrogram of the band and bin levels with its axes and colour key: " + PictureFormatsText());
     if (storeFolder)
         app.add_option("--store-folder", options.storeFolder, "where the endpoint store is published for spectrum-view")
             ->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
+    if (!ParseCommandLine(app, argc, argv)) return kExitSuccess;
 
-    if (listEndpoints) {
-        ComApartment apartment;
-        for (const std::string& line : ListEndpoints()) std::printf("%s\n", line.c_str());
-        return kExitSuccess;
-    }
+    if (listEndpoints) return PrintEndpoints();
     options.endpoint = ParseEndpoint(options.endpoint);
     options.liveView = StdoutIsTerminal();
     // An interrupted run still unlocks, unregisters and removes its unfinished outputs.

@@ -18,6 +18,9 @@ struct PictureHeading {
     UINT32 channels;
 };
 
+// The formats this build draws, as the help says.
+std::string PictureFormatsText();
+
 // ToolError for a format this build does not draw (SVG on Windows), before any work.
 void CheckPictureFormat(PictureFormat format);
 

@@ -37,6 +37,8 @@ const char* const kEndpointForms = "an endpoint GUID or device ID";
 
 std::string DefaultEndpoint() { return ""; }
 
+std::string DefaultEndpointText() { return "the default capture endpoint"; }
+
 std::string ParseEndpoint(const std::string& text) {
     if (text.empty()) return text;
     if (std::optional<std::string> guid = NormalizeEndpointGuid(text)) return *guid;
@@ -62,6 +64,7 @@ std::vector<std::string> ListEndpoints() {
                             StateText(state) + "  " + FriendlyName(device.get()));
         }
     }
+    if (lines.empty()) throw ToolError(WithEndpointRemedy("the platform lists no audio endpoint"));
     return lines;
 }
 
