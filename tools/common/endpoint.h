@@ -25,7 +25,7 @@ std::string ParseEndpoint(const std::string& text);
 ToolError NotAnEndpoint(const std::string& text);
 
 // A line per endpoint; on Windows "ID  flow  state  name" in every state, render then capture.
-// COM must be initialized. ToolError when the platform cannot list them, or has none.
+// COM must be initialized. ToolError when the platform cannot list them, or has none active.
 std::vector<std::string> ListEndpoints();
 // The listing on standard output, COM initialized for it, as --list-endpoints prints it; the exit
 // status.
