@@ -11,7 +11,6 @@
 #include "tools/apo-host/host_session.h"
 #include "tools/apo-host/spectrogram_picture.h"
 #include "tools/apo-host/summary.h"
-#include "tools/common/com_apartment.h"
 #include "tools/common/command_line.h"
 #include "tools/common/endpoint.h"
 #include "tools/common/interrupts.h"
