@@ -204,6 +204,29 @@ TEST_F(HostInput, APipeIsReadAsAStream) {
     EXPECT_EQ(ReadFloats(out_ / "out.wav", info), samples);
 }
 
+// --seconds with an input takes its first seconds: the same samples and the same first records as
+// the whole input gives; a cut past the end takes all of it.
+TEST_F(HostInput, SecondsCutsAnInputToItsFirstSeconds) {
+    ASSERT_EQ(Host({"--seconds", "2", "--output", out_ / "whole.wav", "--records", out_ / "whole.bin"}).exitCode, 0);
+    ToolRun cut =
+        Host({out_ / "whole.wav", "--seconds", "0.5", "--output", out_ / "cut.wav", "--records", out_ / "cut.bin"});
+    ASSERT_EQ(cut.exitCode, 0) << cut.err;
+    EXPECT_NE(cut.out.find("input       " + out_ / "whole.wav" + ", its first 0.500 s"), std::string::npos) << cut.out;
+    EXPECT_NE(cut.out.find("processed   24000 frames"), std::string::npos) << cut.out;
+    SF_INFO info;
+    std::vector<float> whole = ReadFloats(out_ / "whole.wav", info);
+    ASSERT_EQ(whole.size(), 2u * 96000u);
+    EXPECT_EQ(ReadFloats(out_ / "cut.wav", info), std::vector<float>(whole.begin(), whole.begin() + 2 * 24000));
+    // Two spectra, then the zero record.
+    std::string records = ReadFile(out_ / "cut.bin");
+    ASSERT_EQ(records.size(), 3u * 472u);
+    EXPECT_EQ(records.substr(0, 2 * 472), ReadFile(out_ / "whole.bin").substr(0, 2 * 472));
+
+    ToolRun past = Host({out_ / "whole.wav", "--seconds", "5"});
+    ASSERT_EQ(past.exitCode, 0) << past.err;
+    EXPECT_NE(past.out.find("processed   96000 frames"), std::string::npos) << past.out;
+}
+
 // The records go to a pipe that the test does not read until the host is stuck writing them: the
 // interrupt comes while the outputs are written, and the audio and the picture are never put in place.
 TEST_F(HostRun, AnInterruptWhileTheOutputsAreWrittenFailsTheRun) {

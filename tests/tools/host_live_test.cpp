@@ -13,6 +13,7 @@
 #include "tests/tools/live_fixture.h"
 #include "tools/apo-host/apo_module.h"
 #include "tools/apo-host/host_session.h"
+#include "tools/common/exit_status.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(LiveRun, BadCapturesFailWithOneLineAndLeaveNothingBehind) {
         EXPECT_FALSE(std::filesystem::exists(out_ / "r.bin"));
     }
     ToolRun paced = Host({"--capture", "default", "--pace", "offline"});
-    EXPECT_GE(paced.exitCode, 100) << "the parser refuses it";
+    EXPECT_EQ(paced.exitCode, kExitUsage) << "the parser refuses it";
     EXPECT_TRUE(Has(paced.err, "excludes")) << paced.err;
 }
 

@@ -66,20 +66,39 @@ TEST_F(SharedStore, SpectrumViewRefusesAForgedRecordInAnotherUsersFolder) {
     EXPECT_NE(forged.err.find("in " + folder + ": 0x80070005 (access denied): a store folder must be your own"),
               std::string::npos)
         << forged.err;
-    EXPECT_NE(forged.err.find("remove " + folder), std::string::npos) << forged.err;
-    EXPECT_NE(forged.err.find("--store-folder"), std::string::npos) << forged.err;
+    EXPECT_NE(forged.err.find(folder + " is another user's: name a folder of your own with --store-folder"),
+              std::string::npos)
+        << forged.err;
 }
 
-// apo-host refuses the same folders, naming the folder and what to do.
-TEST_F(SharedStore, TheHostNamesARefusedFolderAndWhatToDo) {
+// apo-host refuses the same folders, naming the folder, what is wrong with it and what to do.
+TEST_F(SharedStore, TheHostNamesARefusedFolderWhatIsWrongAndWhatToDo) {
     std::string open = MakeFolder(folder_ / "open", 0777);
-    ToolRun run = RunTool({APO_HOST, "--store-folder", open, "--seconds", "0.1"});
-    EXPECT_EQ(run.exitCode, 1);
-    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
-    EXPECT_EQ(run.err.rfind("apo-host: cannot publish the endpoint store in " + open + ": 0x80070005", 0), 0u)
-        << run.err;
-    EXPECT_NE(run.err.find("remove " + open), std::string::npos) << run.err;
+    std::string shared = MakeFolder(folder_ / "shared", 01777);
+    std::string link = folder_ / "link";
+    std::filesystem::create_directory_symlink(MakeFolder(folder_ / "mine", 0700), link);
+    struct Case {
+        std::string folder;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {open, "others can write in " + open + ": chmod go-w " + open + ", or name a folder of your own"},
+        {shared, shared + " is a folder that anyone may write in, as /tmp is: name a folder of your own"},
+        {"/tmp", "/tmp is a folder that anyone may write in, as /tmp is: name a folder of your own"},
+        {link, link + " is a symbolic link: name a folder of your own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ToolRun run = RunTool({APO_HOST, "--store-folder", c.folder, "--seconds", "0.1"});
+        EXPECT_EQ(run.exitCode, 1);
+        ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(run.err.rfind("apo-host: cannot publish the endpoint store in " + c.folder + ": 0x80070005", 0), 0u)
+            << run.err;
+        EXPECT_NE(run.err.find(c.fault), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("remove"), std::string::npos) << run.err;
+    }
     EXPECT_TRUE(std::filesystem::is_empty(open));
+    EXPECT_TRUE(std::filesystem::is_empty(shared));
 }
 
 // A record whose write time is old is stale; written again, the same bytes are live.

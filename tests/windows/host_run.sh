@@ -5,8 +5,9 @@
 # registration found as it was and one a killed run left removed, the engine beside the module
 # COM loads or in the system folder, a handover too slow for the analysis thread's wait refused,
 # runs beside busy loops on one core that give the Linux host's records or are refused, a PNG
-# picture, a viewer in a second process during a real-time run, the render endpoint, and bad
-# input. BIN holds apo-host.exe, spectrum-view.exe, VEDUDUZO.DLL, NOCLASS.DLL.
+# picture, a viewer in a second process during a real-time run, the render endpoint, the command
+# line (help, usage errors, a path that starts with /, --seconds of an input), a machine without
+# endpoints, and bad input. BIN holds apo-host.exe, spectrum-view.exe, VEDUDUZO.DLL, NOCLASS.DLL.
 set -euo pipefail
 WINE_PREFIX_DIR=$1 WINE_ARCH=$2
 bin=$3 linux_host=$4 folder=$5
@@ -33,6 +34,44 @@ for kind in sweep-silence stream pcm16 truncated not-riff unsupported; do perl "
 
 wine_endpoints "$bin/apo-host.exe"
 
+echo "the command line"
+[[ $(view --list-endpoints) == "$endpoints" ]] || fail "spectrum-view lists other endpoints than apo-host"
+help=$(host --help | tr -d '\r')
+for promise in "WAV file of 16-, 24- or 32-bit integers or 32-bit floats" "a 32-bit float WAV (.wav)" \
+  "colour key: PNG" "--endpoint TEXT=the default capture endpoint"; do
+  grep -qF -- "$promise" <<<"$help" || fail "apo-host's help does not say: $promise"
+done
+grep -qiE "libsndfile|svg|flac" <<<"$help" && fail "apo-host's help promises what Windows refuses: $help"
+view_help=$(view --help)
+grep -qF -- "--window" <<<"$view_help" || fail "spectrum-view's help has no --window"
+grep -qF "ENDPOINT TEXT=the default capture endpoint" <<<"$view_help" || fail "spectrum-view's help names no default endpoint"
+status=0
+host --bogus >usage.out 2>usage.err || status=$?
+[[ $status -eq 2 && $(wc -l <usage.err) -eq 1 && ! -s usage.out ]] || fail "a usage error ended with $status: $(cat usage.err)"
+grep -q "^apo-host: The following argument was not expected: --bogus (--help lists the options)" usage.err ||
+  fail "the usage error does not name the tool and the cause: $(cat usage.err)"
+# A path that starts with a slash is a path (of the current drive, Z:), not a Windows-style option.
+host "$folder/sweep-silence.wav" --seconds 0.3 --endpoint "$capture_guid" --records "$folder/slash.bin" >slash.summary ||
+  fail "a path that starts with / was refused"
+[[ $(stat -c %s slash.bin 2>/dev/null) -eq $((2 * 472)) ]] || fail "--seconds 0.3 of an input did not give one spectrum"
+
+echo "no active endpoint: a home whose ALSA has no default device"
+# The endpoints seen before stay listed, not present. ALSA's own complaints are not the tools'.
+no_sound="$folder.no-sound"  # beside the folder, which the bad runs check for leftovers
+rm -rf "$no_sound" && mkdir -p "$no_sound"
+for tool in apo-host spectrum-view; do
+  for args in --list-endpoints --once; do
+    [[ $tool == apo-host && $args == --once ]] && args="--seconds 0.1"
+    status=0
+    HOME="$no_sound" wine "$bin/$tool.exe" $args >none.out 2>none.err || status=$?
+    said=$(grep -v '^ALSA lib ' none.err | tr -d '\r' || true)
+    [[ $status -eq 1 && $(wc -l <<<"$said") -eq 1 && ! -s none.out ]] ||
+      fail "$tool $args without endpoints ended with $status: $said $(tr -d '\r' <none.out)"
+    [[ $said == "$tool: "*': connect or enable a recording device; under Wine without a sound card, put the line "pcm.!default { type null }" in ~/.asoundrc' ]] ||
+      fail "$tool $args without endpoints gives no remedy: $said"
+  done
+done
+
 echo "offline, with the module not registered and then registered"
 "$linux_host" sweep-silence.wav --buffer 480 --records linux.bin --store-folder "" >/dev/null
 for state in unregistered registered; do
@@ -51,6 +90,7 @@ for state in unregistered registered; do
   cmp <(perl "$here/wav_data.pl" sweep-silence.wav) <(perl "$here/wav_data.pl" $state.out.wav) ||
     fail "$state: the processed audio is not the input"
   [[ $(view --once "$capture_guid") == "zero "* ]] || fail "$state: the store does not hold the zero record"
+  [[ $(view --once) == "zero "* ]] || fail "$state: the default capture endpoint's store does not hold the zero record"
 done
 # Equal records in a row: the silent stretch published some, and the schedule held.
 perl -e 'local $/ = \472; my @r = <>; pop @r; exit !grep { $r[$_] eq $r[$_ + 1] } 0 .. $#r - 1' linux.bin ||
@@ -261,6 +301,7 @@ done
 
 wine_regsvr32 /s /u "$(win "$bin/VEDUDUZO.DLL")"
 bad "a missing module" 1 "$(win sweep-silence.wav)" --module 'C:\no\such\VEDUDUZO.DLL'
+grep -qF 'C:\no\such\VEDUDUZO.DLL' bad.err || fail "the missing module is not named as typed"
 bad "a module without the effect class" 1 "$(win sweep-silence.wav)" --module "$(win "$bin/NOCLASS.DLL")"
 lone="$folder.lone"  # the module alone in a folder, without its engine
 rm -rf "$lone" && mkdir -p "$lone" && cp "$bin/VEDUDUZO.DLL" "$lone/"

@@ -10,6 +10,9 @@
 #include "platform/types.h"
 #include "tools/apo-host/pending_file.h"
 
+// The files an AudioSink writes, as the help says.
+extern const char* const kAudioSinkForms;
+
 class AudioSink {
 public:
     // `frames` is the length to be written, 0 when not known. ToolError when no format fits

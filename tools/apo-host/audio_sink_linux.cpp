@@ -123,6 +123,8 @@ struct AudioSink::State {
     uint64_t writtenFrames = 0;
 };
 
+const char* const kAudioSinkForms = "the container follows the extension (WAV, FLAC, Ogg, AIFF, ...)";
+
 AudioSink::AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames)
     : file_(path), state_(std::make_unique<State>()) {
     SF_INFO info{};

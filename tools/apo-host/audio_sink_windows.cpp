@@ -50,6 +50,8 @@ struct AudioSink::State {
     DWORD frames = 0;
 };
 
+const char* const kAudioSinkForms = "a 32-bit float WAV (.wav)";
+
 AudioSink::AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint64_t frames)
     : file_(WritablePath(path, channels, frames)), state_(std::make_unique<State>()) {
     State& e = *state_;

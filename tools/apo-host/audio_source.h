@@ -20,9 +20,15 @@ public:
     virtual size_t Read(float* samples, size_t frames) = 0;
 };
 
+// The files OpenAudioFile takes, as the help says.
+extern const char* const kAudioFileForms;
+
 // A file, or on Linux a pipe or device read as a stream. ToolError when it cannot be read or is
 // of a format the platform's reader does not take, or when a file holds no audio.
 std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path);
+
+// The source's first `seconds` (at least a frame), or all of it when it is shorter.
+std::unique_ptr<AudioSource> FirstSeconds(std::unique_ptr<AudioSource> source, double seconds);
 
 // A logarithmic sine sweep from 20 Hz to 20 kHz at half of full scale, the same on every channel.
 std::unique_ptr<AudioSource> MakeSweep(UINT32 rate, UINT32 channels, double seconds);

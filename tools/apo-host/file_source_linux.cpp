@@ -148,6 +148,8 @@ private:
 
 }  // namespace
 
+const char* const kAudioFileForms = "audio file that libsndfile reads (WAV, FLAC, Ogg, AIFF, ...), or a pipe";
+
 std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path) {
     // A pipe, /dev/stdin or a device is read as a stream; libsndfile reads what needs no seeking.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

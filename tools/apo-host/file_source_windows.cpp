@@ -159,6 +159,8 @@ HANDLE OpenFile(const std::string& path) {
 
 }  // namespace
 
+const char* const kAudioFileForms = "WAV file of 16-, 24- or 32-bit integers or 32-bit floats";
+
 std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path) {
     HANDLE file = OpenFile(path);
     HMMIO mmio = OpenMmio(file, MMIO_READ);

@@ -68,7 +68,7 @@ HostEndpoint::HostEndpoint(const std::string& guid, const std::string& publishFo
             throw ToolError("endpoint " + guid + " is in use: another run publishes on it in " +
                             PathText(publishFolder));
         if (FAILED(hr))
-            throw ToolError("cannot publish the endpoint store in " + publishFolder + ": " +
+            throw ToolError("cannot publish the endpoint store in " + PathText(publishFolder) + ": " +
                             StoreFolderText(publishFolder, hr));
     }
 

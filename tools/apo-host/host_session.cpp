@@ -213,10 +213,12 @@ HostReport RunHost(const HostOptions& options) {
     if (!options.capture.empty()) {
         ComApartment apartment;  // the capture device is a COM object on Windows
         return RunLiveHost(options, OpenCapture(options.capture, options.rate, options.channels, options.bufferFrames),
-                           uint64_t(std::llround(options.seconds * options.rate)));
+                           options.seconds ? uint64_t(std::llround(*options.seconds * options.rate)) : 0);
     }
-    std::unique_ptr<AudioSource> source =
-        options.input.empty() ? MakeSweep(options.rate, options.channels, options.seconds) : OpenInput(options);
+    if (options.input.empty())
+        return RunHost(options, *MakeSweep(options.rate, options.channels, options.seconds.value_or(10)));
+    std::unique_ptr<AudioSource> source = OpenInput(options);
+    if (options.seconds) source = FirstSeconds(std::move(source), *options.seconds);
     return RunHost(options, *source);
 }
 

@@ -17,7 +17,8 @@ struct HostOptions {
     std::string render;   // a live render device the processed stream plays on
     UINT32 rate = 48000;
     UINT32 channels = 2;
-    double seconds = 10.0;  // of the sweep, or of a capture (0: until stopped)
+    std::optional<double> seconds;  // the sweep's length (10 s when none), the input's first seconds, or a capture's
+                                    // length (none: until stopped)
     std::string module;
     std::string endpoint;     // as ParseEndpoint gives it
     UINT32 bufferFrames = 0;  // 0: 10 ms of audio; of a live device, its period

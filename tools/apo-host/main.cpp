@@ -6,10 +6,13 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/apo-host/apo_module.h"
+#include "tools/apo-host/audio_sink.h"
+#include "tools/apo-host/audio_source.h"
 #include "tools/apo-host/host_session.h"
 #include "tools/apo-host/live_device.h"
+#include "tools/apo-host/spectrogram_picture.h"
 #include "tools/apo-host/summary.h"
-#include "tools/common/com_apartment.h"
+#include "tools/common/command_line.h"
 #include "tools/common/endpoint.h"
 #include "tools/common/interrupts.h"
 #include "tools/common/number_option.h"
@@ -32,11 +35,10 @@ int HostMain(int argc, char** argv) {
     bool listEndpoints = false;
 
     auto* input = app.add_option("INPUT", options.input,
-                                 "audio file that libsndfile reads (WAV, FLAC, Ogg, ...); "
-                                 "without one, the generated sweep");
+                                 std::string(kAudioFileForms) + "; without one, the generated sweep");
     app.add_option("--module", options.module, "the module file")->capture_default_str();
     app.add_option("--endpoint", options.endpoint, std::string("the endpoint: ") + kEndpointForms)
-        ->capture_default_str();
+        ->default_str(DefaultEndpointText());
     app.add_flag("--list-endpoints", listEndpoints, "print the endpoints and exit");
     auto* capture = app.add_option("--capture", options.capture,
                                    "a live input instead of a file: an ALSA PCM, on Windows an endpoint (\"default\")")
@@ -51,11 +53,10 @@ int HostMain(int argc, char** argv) {
         ->capture_default_str()
         ->excludes(input)
         ->check(NumberInRange(1, 16383));
-    auto* seconds = app.add_option("--seconds", options.seconds,
-                                   "sweep or capture: length (a capture without it: until stopped)")
-                        ->capture_default_str()
-                        ->excludes(input)
-                        ->check(NumberInRange(0.001, 86400));
+    app.add_option("--seconds", options.seconds,
+                   "the sweep's length [default: 10]; with INPUT, its first seconds; a capture's length [default: "
+                   "until stopped]")
+        ->check(NumberInRange(0.001, 86400));
     app.add_option("--buffer", options.bufferFrames, "frames per buffer, a live device's period [default: 10 ms]")
         ->check(NumberInRange(1, 16777216));
     std::map<std::string, Pace> paces{{"offline", Pace::Offline}, {"realtime", Pace::Realtime}};
@@ -66,23 +67,17 @@ int HostMain(int argc, char** argv) {
         ->default_str("offline")
         ->excludes(capture)
         ->excludes("--render");
-    app.add_option("--output", options.output, "processed audio; the format follows the extension");
+    app.add_option("--output", options.output, std::string("processed audio: ") + kAudioSinkForms);
     app.add_option("--records", options.records, "every published record, 472 bytes each, back to back");
     app.add_option("--records-text", options.recordsText, "every published record as a line of 118 integers");
     app.add_option("--picture", options.picture,
-                   "spectrogram of the band and bin levels with its axes and colour key: SVG for a name ending in "
-                   ".svg, PNG for any other");
+                   "spectrogram of the band and bin levels with its axes and colour key: " + PictureFormatsText());
     if (storeFolder)
         app.add_option("--store-folder", options.storeFolder, "where the endpoint store is published for spectrum-view")
             ->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
+    if (!ParseCommandLine(app, argc, argv)) return kExitSuccess;
 
-    if (listEndpoints) {
-        ComApartment apartment;
-        for (const std::string& line : ListEndpoints()) std::printf("%s\n", line.c_str());
-        return kExitSuccess;
-    }
-    if (!options.capture.empty() && seconds->count() == 0) options.seconds = 0;
+    if (listEndpoints) return PrintEndpoints();
     options.endpoint = ParseEndpoint(options.endpoint);
     if (!options.capture.empty()) options.endpoint = PublishingEndpoint(options.capture, options.endpoint);
     options.liveView = StdoutIsTerminal();

@@ -127,6 +127,10 @@ PictureFormat PictureFormatFor(const std::string& path) {
     return end && platform_text::SameText(*end, u".svg") ? PictureFormat::Svg : PictureFormat::Png;
 }
 
+std::string PictureFormatsText() {
+    return CanvasWrites(PictureFormat::Svg) ? "SVG for a name ending in .svg, PNG for any other" : "PNG";
+}
+
 void CheckPictureFormat(PictureFormat format) {
     if (!CanvasWrites(format)) throw ToolError("an SVG picture is drawn only by the Linux build: name a .png");
 }

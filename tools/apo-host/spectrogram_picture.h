@@ -20,6 +20,9 @@ struct PictureHeading {
     std::string unanalysed;
 };
 
+// The formats this build draws, as the help says.
+std::string PictureFormatsText();
+
 // ToolError for a format this build does not draw (SVG on Windows), before any work.
 void CheckPictureFormat(PictureFormat format);
 

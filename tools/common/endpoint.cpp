@@ -1,7 +1,16 @@
 #include "tools/common/endpoint.h"
 
+#include <cstdio>
+
+#include "tools/common/com_apartment.h"
 #include "tools/common/path_text.h"
 
 ToolError NotAnEndpoint(const std::string& text) {
     return ToolError(PathText(text) + " is not " + kEndpointForms, kExitUsage);
+}
+
+int PrintEndpoints() {
+    ComApartment apartment;
+    for (const std::string& line : ListEndpoints()) std::printf("%s\n", line.c_str());
+    return kExitSuccess;
 }

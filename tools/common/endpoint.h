@@ -15,6 +15,8 @@ extern const char* const kEndpointForms;
 
 // The endpoint when none is named: the stand-in GUID, or "" for the default capture endpoint.
 std::string DefaultEndpoint();
+// The same as the help and the views name it: the stand-in GUID, or "the default capture endpoint".
+std::string DefaultEndpointText();
 
 // The text as the tools keep it: a GUID in its braced upper-case form, or on Windows also a whole
 // device ID, or "" for the default. NotAnEndpoint for other text.
@@ -23,8 +25,11 @@ std::string ParseEndpoint(const std::string& text);
 ToolError NotAnEndpoint(const std::string& text);
 
 // A line per endpoint; on Windows "ID  flow  state  name" in every state, render then capture.
-// COM must be initialized. ToolError when the platform cannot list them.
+// COM must be initialized. ToolError when the platform cannot list them, or has none active.
 std::vector<std::string> ListEndpoints();
+// The listing on standard output, COM initialized for it, as --list-endpoints prints it; the exit
+// status.
+int PrintEndpoints();
 
 // The folder a host publishes the store in for other processes by default; nothing where the
 // platform's own store is shared already.

@@ -14,6 +14,8 @@ const char* const kEndpointForms = "an endpoint GUID";
 
 std::string DefaultEndpoint() { return kStandInEndpoint; }
 
+std::string DefaultEndpointText() { return kStandInEndpoint; }
+
 std::string ParseEndpoint(const std::string& text) {
     std::optional<std::string> guid = NormalizeEndpointGuid(text);
     if (!guid) throw NotAnEndpoint(text);

@@ -10,6 +10,10 @@
 // when an endpoint names no device.
 ComRef<IMMDeviceEnumerator> DeviceEnumerator();
 
+// The text, then what gives a machine without endpoints some: under Wine without a sound card,
+// ALSA's null device as the default.
+std::string WithEndpointRemedy(const std::string& text);
+
 // The device for text that ParseEndpoint kept: an ID by GetDevice, a GUID as the endpoint
 // whose PKEY_AudioEndpoint_GUID it is.
 ComRef<IMMDevice> FindEndpoint(IMMDeviceEnumerator* enumerator, const std::string& endpoint);

@@ -4,6 +4,7 @@
 
 #include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/path_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
 
@@ -44,16 +45,24 @@ std::string FriendlyName(IMMDevice* device) {
     return StringProperty(store.get(), PKEY_Device_FriendlyName);
 }
 
+std::string WithEndpointRemedy(const std::string& text) {
+    return text +
+           ": connect or enable a recording device; under Wine without a sound card, put the line "
+           "\"pcm.!default { type null }\" in ~/.asoundrc";
+}
+
 ComRef<IMMDevice> FindEndpoint(IMMDeviceEnumerator* enumerator, const std::string& endpoint) {
     ComRef<IMMDevice> device;
     if (endpoint.empty()) {
         HRESULT hr = enumerator->GetDefaultAudioEndpoint(eCapture, eConsole, device.Out());
-        if (FAILED(hr)) throw ToolError("the platform has no default capture endpoint: " + HresultText(hr));
+        if (FAILED(hr))
+            throw ToolError(
+                WithEndpointRemedy("the platform has no default capture endpoint (" + HresultText(hr) + ")"));
         return device;
     }
     if (!NormalizeEndpointGuid(endpoint)) {
         HRESULT hr = enumerator->GetDevice(WideText(endpoint).c_str(), device.Out());
-        if (FAILED(hr)) throw ToolError("no endpoint has the ID " + endpoint + ": " + HresultText(hr));
+        if (FAILED(hr)) throw ToolError("no endpoint has the ID " + PathText(endpoint) + ": " + HresultText(hr));
         return device;
     }
     for (EDataFlow flow : {eCapture, eRender}) {

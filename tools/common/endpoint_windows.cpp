@@ -37,6 +37,8 @@ const char* const kEndpointForms = "an endpoint GUID or device ID";
 
 std::string DefaultEndpoint() { return ""; }
 
+std::string DefaultEndpointText() { return "the default capture endpoint"; }
+
 std::string ParseEndpoint(const std::string& text) {
     if (text.empty()) return text;
     if (std::optional<std::string> guid = NormalizeEndpointGuid(text)) return *guid;
@@ -47,6 +49,7 @@ std::string ParseEndpoint(const std::string& text) {
 std::vector<std::string> ListEndpoints() {
     ComRef<IMMDeviceEnumerator> enumerator = DeviceEnumerator();
     std::vector<std::string> lines;
+    size_t active = 0;
     for (EDataFlow flow : {eRender, eCapture}) {
         ComRef<IMMDeviceCollection> devices;
         HRESULT hr = enumerator->EnumAudioEndpoints(flow, DEVICE_STATEMASK_ALL, devices.Out());
@@ -58,10 +61,16 @@ std::vector<std::string> ListEndpoints() {
             if (FAILED(devices->Item(i, device.Out()))) continue;
             DWORD state = 0;
             device->GetState(&state);
+            if (state == DEVICE_STATE_ACTIVE) ++active;
             lines.push_back(DeviceIdText(device.get()) + "  " + (flow == eRender ? "render" : "capture") + "  " +
                             StateText(state) + "  " + FriendlyName(device.get()));
         }
     }
+    // Endpoints seen once stay listed, not present, after their device is gone (Wine keeps them).
+    if (lines.empty()) throw ToolError(WithEndpointRemedy("the platform lists no audio endpoint"));
+    if (active == 0)
+        throw ToolError(WithEndpointRemedy("none of the platform's " + std::to_string(lines.size()) +
+                                           " audio endpoints is active"));
     return lines;
 }
 

@@ -27,7 +27,7 @@ std::string PathText(const std::string& path) {
         unsigned char byte = static_cast<unsigned char>(path[i]);
         std::optional<platform_text::Utf8Sequence> sequence =
             platform_text::DecodeUtf8(std::string_view(path).substr(i));
-        if (byte == '\\') {
+        if (byte == '\\' && kBackslashEscaped) {
             out += "\\\\";
             ++i;
         } else if (!sequence) {

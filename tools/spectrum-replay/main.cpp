@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/common/command_line.h"
 #include "tools/common/tool_error.h"
 #include "tools/spectrum-replay/binary_streams.h"
 #include "tools/spectrum-replay/replay.h"
@@ -16,13 +17,11 @@ int ReplayMain(int argc, char** argv) {
         "Reads 16648-byte analysis blocks from the file, or from standard input when none is "
         "named, and writes one 472-byte spectrum record per block to standard output. The "
         "smoothing carries from block to block."};
-    // The same options on every build: a path that starts with a slash is no option on Windows.
-    app.allow_windows_style_options(false);
     std::string inputPath;
     bool text = false;
     app.add_option("file", inputPath, "File of analysis blocks; standard input when omitted");
     app.add_flag("--text", text, "Print each record as one line of 118 integers instead");
-    CLI11_PARSE(app, argc, argv);
+    if (!ParseCommandLine(app, argc, argv)) return kExitSuccess;
 
     UseBinaryStandardStreams();
 

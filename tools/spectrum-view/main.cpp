@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/common/com_apartment.h"
+#include "tools/common/command_line.h"
 #include "tools/common/endpoint.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/interrupts.h"
@@ -62,7 +63,8 @@ std::string StateLine(const Reading& reading) {
 std::vector<std::string> Screen(const std::string& endpoint, const Reading& reading, UINT32 rate, TerminalSize size) {
     std::vector<std::string> bars = BarsToFit(reading.record, TerminalSize{size.columns, size.rows - 2}, rate);
     if (bars.empty()) return {};
-    std::vector<std::string> lines{"spectrum-view  endpoint " + endpoint, StateLine(reading)};
+    std::vector<std::string> lines{
+        "spectrum-view  " + (endpoint.empty() ? DefaultEndpointText() : "endpoint " + endpoint), StateLine(reading)};
     for (std::string& line : bars) lines.push_back(std::move(line));
     return lines;
 }
@@ -74,9 +76,13 @@ void SleepPoll() {
 
 int ViewerMain(int argc, char** argv) {
     CLI::App app{"Shows the live spectrum that apo-host publishes on an endpoint, from another process."};
-    std::string endpoint;
-    CLI::Option* endpointOption = app.add_option(
-        "ENDPOINT", endpoint, std::string("the endpoint, as apo-host --endpoint takes it: ") + kEndpointForms);
+    std::string endpoint = DefaultEndpoint();
+    CLI::Option* endpointOption =
+        app.add_option("ENDPOINT", endpoint,
+                       std::string("the endpoint, as apo-host --endpoint takes it: ") + kEndpointForms)
+            ->default_str(DefaultEndpointText());
+    bool listEndpoints = false;
+    app.add_flag("--list-endpoints", listEndpoints, "print the endpoints and exit");
     std::optional<std::string> defaultFolder = DefaultStoreFolder();
     std::string folder = defaultFolder.value_or("");
     if (defaultFolder)
@@ -85,21 +91,17 @@ int ViewerMain(int argc, char** argv) {
     // endpoint's device format), else 48000.
     std::optional<UINT32> rate;
     app.add_option("--rate", rate,
-                   "frames per second of the stream the record is analysed from, for the frequency "
-                   "labels [default: 48000; the window: the endpoint's device format, else 48000]")
+                   "frames per second of the stream the record is analysed from, for the frequency labels " +
+                       std::string(kRateDefaultText))
         ->check(NumberInRange(1, 100000000));
     bool once = false;
     CLI::Option* onceOption = app.add_flag("--once", once, "print the current record as one line and exit");
     bool window = false;
     AddWindowOption(app, window, onceOption);
-    try {
-        app.parse(argc, argv);
-        // The window offers the endpoints to choose from.
-        if (!window && endpointOption->count() == 0) throw CLI::RequiredError(endpointOption->get_name());
-    } catch (const CLI::ParseError& failure) {
-        return app.exit(failure);
-    }
-    if (window) return ShowViewerWindow(endpoint.empty() ? "" : ParseEndpoint(endpoint), rate);
+    if (!ParseCommandLine(app, argc, argv)) return kExitSuccess;
+    if (listEndpoints) return PrintEndpoints();
+    // Without ENDPOINT the window offers the endpoints to choose from.
+    if (window) return ShowViewerWindow(endpointOption->count() == 0 ? "" : ParseEndpoint(endpoint), rate);
 
     endpoint = ParseEndpoint(endpoint);
     ComApartment apartment;

@@ -9,6 +9,7 @@
 
 #include "platform/com_ref.h"
 #include "tools/common/endpoint.h"
+#include "tools/common/endpoint_lookup.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
@@ -164,6 +165,21 @@ void PlaceList(HWND hwnd, const WindowData& data) {
     MoveWindow(data.list, 8, top, client.right - 16, client.bottom - top - 8, TRUE);
 }
 
+// The default capture endpoint's line, else the first capture endpoint's, else the first: a host
+// publishes on capture endpoints only.
+size_t PreselectedLine(const std::vector<std::string>& lines, const std::vector<std::string>& ids) {
+    std::string preferred;
+    try {
+        preferred = DeviceIdText(FindEndpoint(DeviceEnumerator().get(), "").get());
+    } catch (const ToolError&) {
+    }
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (!preferred.empty() && ids[i] == preferred) return i;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find("  capture  ") != std::string::npos) return i;
+    return 0;
+}
+
 // The endpoints to choose from, by their listing lines, each of which starts with the ID.
 void OfferEndpoints(HWND hwnd, WindowData& data) {
     std::vector<std::string> lines;
@@ -183,7 +199,7 @@ void OfferEndpoints(HWND hwnd, WindowData& data) {
         data.listedIds.push_back(line.substr(0, line.find(' ')));
         SendMessageW(data.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideText(line).c_str()));
     }
-    SendMessageW(data.list, LB_SETCURSEL, 0, 0);
+    SendMessageW(data.list, LB_SETCURSEL, WPARAM(PreselectedLine(lines, data.listedIds)), 0);
     PlaceList(hwnd, data);
     SetFocus(data.list);
 }

@@ -20,7 +20,7 @@ ViewerStore::ViewerStore(const std::string& guid, const std::string& folder)
     HRESULT hr = layer::OpenPublishedStore(state_->deviceId.c_str(), folder, state_->store.Out());
     if (FAILED(hr))
         throw ToolError("cannot open the store of " + guid + " in " + PathText(folder) + ": " +
-                        StoreFolderText(PathText(folder), hr));
+                        StoreFolderText(folder, hr));
 }
 
 ViewerStore::~ViewerStore() = default;

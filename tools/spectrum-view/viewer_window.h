@@ -9,6 +9,10 @@
 
 #include "platform/types.h"
 
+// What --rate defaults to, as its help says: 48000, and on Windows for the window the endpoint's
+// device format first.
+extern const char* const kRateDefaultText;
+
 // Adds --window, which `once` excludes, where the platform draws the window; the flag is set in
 // `window` when the user asks for it.
 void AddWindowOption(CLI::App& app, bool& window, CLI::Option* once);

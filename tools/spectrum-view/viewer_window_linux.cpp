@@ -2,6 +2,8 @@
 
 #include "tools/common/tool_error.h"
 
+const char* const kRateDefaultText = "[default: 48000]";
+
 void AddWindowOption(CLI::App&, bool&, CLI::Option*) {}
 
 // Only --window asks for it, which this build does not offer.

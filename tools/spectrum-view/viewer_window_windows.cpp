@@ -5,6 +5,8 @@
 #include "tools/common/tool_error.h"
 #include "tools/spectrum-view/spectrum_window.h"
 
+const char* const kRateDefaultText = "[default: 48000; the window: the endpoint's device format, else 48000]";
+
 void AddWindowOption(CLI::App& app, bool& window, CLI::Option* once) {
     app.add_flag("--window", window, "show the spectrum in a window; without ENDPOINT, choose one there")
         ->excludes(once);

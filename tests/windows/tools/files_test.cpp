@@ -455,6 +455,14 @@ TEST_F(Folder, TwoNamesOfOneFileAreSeenAsOne) {
     EXPECT_EQ(ErrorOf([&] { CheckDistinctFiles(Path("in.wav"), {Path("out.wav"), Path("records.bin")}); }), "no error");
 }
 
+// A Windows name is shown as typed: its backslashes stay single; what a console would act on is
+// still escaped.
+TEST(PathText, AWindowsNameIsShownAsTyped) {
+    EXPECT_EQ(PathText("Z:\\tmp\\x.wav"), "Z:\\tmp\\x.wav");
+    EXPECT_EQ(PathText("C:\\m\xc3\xbasica\\a\x1b[2J.wav"), "C:\\m\xc3\xbasica\\a\\x1B[2J.wav");
+    EXPECT_EQ(CannotRead("Z:\\in.wav", "why").what(), std::string("cannot read Z:\\in.wav: why"));
+}
+
 // An argument that is not text: the host refuses it with one line and runs nothing.
 TEST_F(Folder, AnArgumentWithAnUnpairedSurrogateIsRefusedWithOneLine) {
     SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};

@@ -248,7 +248,8 @@ TEST_F(SpectrumWindow, SaysWhenThereIsNoRecordOrNoEndpoint) {
     ExpectStatus(CaptureClient(hwnd_), LayOutWindow(view, client.right, client.bottom));
 }
 
-// Without an endpoint the window lists them; the one chosen is then shown.
+// Without an endpoint the window lists them, the default capture endpoint selected; the one chosen
+// is then shown.
 TEST_F(SpectrumWindow, OffersTheEndpointsToChooseFrom) {
     Publish(Loud());
     Open("");
@@ -266,7 +267,7 @@ TEST_F(SpectrumWindow, OffersTheEndpointsToChooseFrom) {
         if (narrow.rfind(deviceId_ + "  capture", 0) == 0) chosen = i;
     }
     ASSERT_GE(chosen, 0) << "the capture endpoint is not listed";
-    SendMessageW(list, LB_SETCURSEL, WPARAM(chosen), 0);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), chosen);
     SendMessageW(hwnd_, WM_VKEYTOITEM, MAKEWPARAM(VK_RETURN, 0), reinterpret_cast<LPARAM>(list));
     Pump(300);
     EXPECT_FALSE(IsWindow(list));

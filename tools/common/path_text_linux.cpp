@@ -1,0 +1,3 @@
+#include "tools/common/path_text.h"
+
+const bool kBackslashEscaped = true;
