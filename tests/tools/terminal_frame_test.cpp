@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "analysis/level_bins.h"
@@ -45,7 +46,8 @@ TEST(TerminalText, PlainCharactersKeepTheColumns) {
     const std::pair<std::string, std::string> cases[] = {
         {"135 │ ▁▃▄▇█", "135 | ..::#"},
         {"    └───", "    +---"},
-        {"音a·", "??a?"},
+        {"音a·é", "??a-?"},
+        {"[██··] sweep  →  48000 Hz", "[##--] sweep  >  48000 Hz"},
         {"plain", "plain"},
     };
     for (const auto& [text, plain] : cases) {
@@ -66,40 +68,85 @@ TEST(TerminalFrameLayout, LinesFitOrTheStatusStandsAlone) {
     EXPECT_EQ(FitFrame(threeLines, "status", {80, 0}), Lines{});
 }
 
-// The host's view at given sizes: never wider or taller than the terminal; the bars as tall as
-// fit, up to 16 rows, over their frequency labels; below 79 columns or 9 rows only the progress line.
+// The host's view at given sizes: never wider or taller than the terminal; both panels side by
+// side from 121 columns, else one above the other, else the bands alone, the bars as tall as fit
+// up to 16 rows over their frequency labels; below 79 columns or 10 rows only the progress line.
 TEST(TerminalFrameLayout, TheHostsViewFollowsTheTerminalsSize) {
     SpectrumRecord record{};
     for (INT32& level : record.nBandLevels) level = 135;
     record.nHeader11 = 73;
     record.nHeader12 = -5;
+    for (INT32& level : record.nBinLevels) level = 135;
     const LiveProgress progress{240000, 480000, 48000, 0.14, 26};
     const std::string title = "apo-host  sweep 20 Hz to 20 kHz, 10.000 s  →  48000 Hz, 2 ch, 32-bit float";
+    enum Panels { None, Bands, Stacked, Beside };
     struct Case {
         TerminalSize size;
-        size_t lines;  // 1: the status alone
+        Panels panels;
+        int rows;  // of each panel's bars
     };
-    const Case cases[] = {{{80, 24}, 21}, {{200, 60}, 21}, {{79, 20}, 20}, {{80, 19}, 19}, {{80, 9}, 9},
-                          {{80, 8}, 1},   {{78, 24}, 1},   {{40, 10}, 1},  {{20, 3}, 1},   {{1, 1}, 1}};
+    const Case cases[] = {{{80, 24}, Stacked, 7},  {{200, 60}, Beside, 16}, {{121, 24}, Beside, 16},
+                          {{120, 24}, Stacked, 7}, {{79, 41}, Stacked, 16}, {{80, 16}, Bands, 10},
+                          {{80, 10}, Bands, 4},    {{80, 9}, None, 0},      {{78, 24}, None, 0},
+                          {{40, 10}, None, 0},     {{20, 3}, None, 0},      {{1, 1}, None, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows));
         std::vector<std::string> lines = FitFrame(
             [&](TerminalSize size) { return LiveViewLines(title, record, progress, size); }, LiveViewStatus(progress),
             c.size);
-        ASSERT_EQ(lines.size(), c.lines);
         for (const std::string& line : lines) EXPECT_LE(TextColumns(line), c.size.columns) << line;
-        if (c.lines == 1) {
+        if (c.panels == None) {
+            ASSERT_EQ(lines.size(), 1u);
             EXPECT_EQ(lines[0], CutToColumns("apo-host  5.0 s / 10.0 s   load 0.14 %   records 26", c.size.columns));
-        } else {
-            EXPECT_EQ(lines[0], CutToColumns(title, c.size.columns));
-            EXPECT_EQ(lines[1], "engine value 1: 73   engine value 2: -5");
-            EXPECT_EQ(lines[2].rfind("135 │█", 0), 0u) << lines[2];
-            EXPECT_EQ(lines[lines.size() - 3].rfind("    └─", 0), 0u) << lines[lines.size() - 3];
-            EXPECT_EQ(lines[lines.size() - 2], BandLabelLine(48000));
-            EXPECT_NE(lines.back().find("] 5.0 s / 10.0 s   load 0.14 %   records 26"), std::string::npos);
-            EXPECT_EQ(lines.back().rfind("[████", 0), 0u) << lines.back();
+            continue;
         }
+        const size_t panelLines = size_t(c.rows) + 3;
+        const size_t expected = 3 + (c.panels == Stacked ? 2 : 1) * panelLines;
+        ASSERT_EQ(lines.size(), expected);
+        EXPECT_EQ(lines[0], CutToColumns(title, c.size.columns));
+        EXPECT_EQ(lines[1], "engine value 1: 73   engine value 2: -5");
+        EXPECT_EQ(lines[2].rfind("74 band levels", 0), 0u) << lines[2];
+        EXPECT_EQ(lines[3].rfind("135 │█", 0), 0u) << lines[3];
+        EXPECT_EQ(lines[2 + panelLines - 2].rfind("    └─", 0), 0u) << lines[2 + panelLines - 2];
+        EXPECT_EQ(lines[2 + panelLines - 1].rfind(LabelLine(kBandLevelBins, 48000), 0), 0u);
+        const std::string binsTitle = "34 bin levels";
+        if (c.panels == Stacked) {
+            EXPECT_EQ(lines[2 + panelLines], binsTitle);
+            EXPECT_EQ(lines[2 + panelLines + 1].rfind("135 │█", 0), 0u);
+            EXPECT_EQ(lines[lines.size() - 2], LabelLine(kBinLevelBins, 48000));
+        }
+        if (c.panels == Beside) {
+            // The bins' panel starts 3 columns after the bands' 79.
+            EXPECT_EQ(CutToColumns(lines[2], 82) + binsTitle, lines[2]);
+            EXPECT_EQ(lines[2 + panelLines - 1],
+                      LabelLine(kBandLevelBins, 48000) + "   " + LabelLine(kBinLevelBins, 48000));
+        }
+        if (c.panels == Bands) {
+            for (const std::string& line : lines) EXPECT_EQ(line.find(binsTitle), std::string::npos);
+        }
+        EXPECT_NE(lines.back().find("] 5.0 s / 10.0 s   load 0.14 %   records 26"), std::string::npos);
+        EXPECT_EQ(lines.back().rfind("[████", 0), 0u) << lines.back();
     }
+}
+
+// The bins' panel draws the bin levels: a level of 135 fills its column to the top, one of 0
+// leaves it empty, one in between stops on the row that holds it.
+TEST(TerminalBars, TheBinsPanelDrawsTheBinLevels) {
+    SpectrumRecord record{};
+    record.nBinLevels[0] = 135;
+    record.nBinLevels[33] = 67;  // half of 4 rows: 2 rows full, 16 eighths
+    std::vector<std::string> lines = LevelPanel("bins", record.nBinLevels, kBinLevelBins, 4, 48000);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "bins");
+    const std::string blank(32, ' ');
+    EXPECT_EQ(lines[1], "135 │█" + blank + " ");
+    EXPECT_EQ(lines[2], "    │█" + blank + " ");
+    EXPECT_EQ(lines[3], "    │█" + blank + "▇");
+    EXPECT_EQ(lines[4], "  0 │█" + blank + "█");
+    // 0 Hz under level 0, 500 Hz under level 11 (bin 22, 515.6 Hz), 1 kHz under level 21 (984.4
+    // Hz), 1.5 kHz pushed back from the line's end.
+    EXPECT_EQ(lines[6], "  Hz 0         500        1k       1.5k");
+    EXPECT_EQ(TextColumns(lines[6]), 5 + 34);
 }
 
 // The labels under the bars, from the mapping at the rate: bin 427 (band 46) is 10008 Hz at
@@ -115,7 +162,7 @@ TEST(TerminalBars, LabelsStandUnderTheBarNearestTheirFrequency) {
     const Case cases[] = {{48000, "10k", 46}, {44100, "10k", 50}, {48000, "2k", 8}, {8000, "1k", 27}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label + " at " + std::to_string(c.rate));
-        std::string line = BandLabelLine(c.rate);
+        std::string line = LabelLine(kBandLevelBins, c.rate);
         EXPECT_EQ(TextColumns(line), 5 + 74);
         EXPECT_EQ(line.rfind("  Hz ", 0), 0u);
         const size_t start = 5 + size_t(c.band) - (c.label.size() - 1) / 2;
@@ -124,7 +171,7 @@ TEST(TerminalBars, LabelsStandUnderTheBarNearestTheirFrequency) {
     // Every mark is there, each apart from the next; the last one only where the line's end
     // leaves room for it.
     for (UINT32 rate : {8000u, 44100u, 48000u, 96000u, 100000000u}) {
-        std::string line = BandLabelLine(rate);
+        std::string line = LabelLine(kBandLevelBins, rate);
         EXPECT_EQ(line.size(), 79u) << rate;
         std::vector<std::string> words;
         std::istringstream in(line.substr(5));
@@ -163,13 +210,49 @@ TEST(TerminalBars, TheViewsLabelLineFitsTheWidthAndFollowsTheRate) {
             std::vector<std::string> lines = FitFrame(
                 [&](TerminalSize size) { return LiveViewLines("title", record, progress, size); },
                 LiveViewStatus(progress), {columns, 24});
-            ASSERT_EQ(lines.size(), 21u);
-            EXPECT_EQ(lines[19], BandLabelLine(rate));
-            EXPECT_LE(TextColumns(lines[19]), columns);
+            ASSERT_EQ(lines.size(), 23u);
+            EXPECT_EQ(lines[11], LabelLine(kBandLevelBins, rate));
+            EXPECT_EQ(lines[21], LabelLine(kBinLevelBins, rate));
+            EXPECT_LE(TextColumns(lines[11]), columns);
             std::vector<std::string> bars = BarsToFit(record, {columns, 20}, rate);
-            EXPECT_EQ(bars.back(), BandLabelLine(rate));
+            EXPECT_EQ(bars.back(), LabelLine(kBinLevelBins, rate));
         }
-    EXPECT_NE(BandLabelLine(44100), BandLabelLine(48000));
+    EXPECT_NE(LabelLine(kBandLevelBins, 44100), LabelLine(kBandLevelBins, 48000));
+    EXPECT_NE(LabelLine(kBinLevelBins, 8000), LabelLine(kBinLevelBins, 48000));
+}
+
+// What the frame writes, draw after draw, on an output that tells no size (80x24): the first
+// frame as it is, each next one after going back to the first line and clearing, nothing for an
+// unchanged frame, and the frame erased at the end so that what follows takes its place.
+TEST(TerminalFrameOutput, RedrawsInPlaceAndErasesItselfAtTheEnd) {
+    using Frames = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* name;
+        Frames frames;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"one frame", {{"a", "b"}}, "a\r\nb\r\x1b[1A\x1b[J"},
+        {"a taller frame", {{"a"}, {"a", "b", "c"}}, "a\r\x1b[Ja\r\nb\r\nc\r\x1b[2A\x1b[J"},
+        {"an unchanged frame", {{"x", "y"}, {"x", "y"}}, "x\r\ny\r\x1b[1A\x1b[J"},
+        {"an empty view: the status", {{}}, "status\r\x1b[J"},
+        {"never drawn", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        {
+            TerminalFrame frame(out);
+            for (const std::vector<std::string>& lines : c.frames)
+                frame.Draw([&](TerminalSize) { return lines; }, "status");
+        }
+        std::string written(size_t(std::ftell(out)), '\0');
+        std::rewind(out);
+        EXPECT_EQ(std::fread(written.data(), 1, written.size(), out), written.size());
+        std::fclose(out);
+        EXPECT_EQ(written, c.written);
+    }
 }
 
 }  // namespace

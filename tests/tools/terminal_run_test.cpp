@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -225,10 +226,12 @@ TEST(LiveViewOnATerminal, TheHostsViewStaysInsideTheTerminal) {
         size_t summary = output.find("input       sweep");
         ASSERT_NE(summary, std::string::npos) << output;
 
-        // The view ends with a line feed that takes the cursor below it, before the summary.
-        ASSERT_EQ(output.substr(summary - 2, 2), "\r\n");
+        // The view's last frame, before it erased itself: the end of the run.
+        const std::string erase = "\x1b[J";
+        size_t erased = output.rfind(erase, summary);
+        ASSERT_NE(erased, std::string::npos) << output;
         ScreenModel screen(c.columns, c.rows);
-        screen.Feed(output.substr(0, summary - 2));
+        screen.Feed(output.substr(0, output.rfind('\r', erased)));
         EXPECT_EQ(screen.overruns, 0);
         EXPECT_EQ(screen.scrolls, 0);  // a fresh terminal: the view never went below its last row
         std::vector<std::string> rows = screen.Rows();
@@ -239,8 +242,15 @@ TEST(LiveViewOnATerminal, TheHostsViewStaysInsideTheTerminal) {
             EXPECT_EQ(rows[0].rfind("apo-host  1.0 s / 1.0 s", 0), 0u) << rows[0];
             for (size_t row = 1; row < rows.size(); ++row) EXPECT_EQ(rows[row], "") << row;
         }
-        screen.Feed(output.substr(summary));
-        EXPECT_EQ(screen.Copies(kTitle), c.bars ? 1 : 0);  // the scrollback holds no copies of the view
+        // The summary takes the view's place: no emptied chart above it, no copy in the scrollback.
+        screen.Feed(output.substr(output.rfind('\r', erased)));
+        EXPECT_EQ(screen.Copies(kTitle), 0);
+        EXPECT_EQ(screen.Copies("│"), 0);
+        std::vector<std::string> all = screen.scrollback;
+        for (const std::string& row : screen.Rows()) all.push_back(row);
+        auto first = std::find_if(all.begin(), all.end(), [](const std::string& row) { return !row.empty(); });
+        ASSERT_NE(first, all.end());
+        EXPECT_EQ(first->rfind("input       sweep", 0), 0u) << *first;
     }
 }
 
@@ -253,20 +263,23 @@ TEST(LiveViewOnATerminal, SpectrumViewFollowsTheTerminalWhenItIsResized) {
     screen.Feed(view.Read(400));
     EXPECT_EQ(screen.Rows()[0], "spectrum-view  endpoint {6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}");
     EXPECT_EQ(screen.Rows()[1], "no record yet");
+    EXPECT_EQ(screen.Rows()[3], "74 band levels");
     EXPECT_EQ(
-        screen.Rows()[19], "    └" + [] {
+        screen.Rows()[11], "    └" + [] {
             std::string s;
             for (int i = 0; i < 74; ++i) s += "─";
             return s;
         }());
     // The labels at --rate 44100: 10 kHz is band 50's bin 464, under column 5 + 50.
-    EXPECT_EQ(screen.Rows()[20].substr(53, 5), " 10k ") << screen.Rows()[20];
+    EXPECT_EQ(screen.Rows()[12].substr(53, 5), " 10k ") << screen.Rows()[12];
+    EXPECT_EQ(screen.Rows()[13], "34 bin levels");
+    EXPECT_EQ(screen.Rows()[22].rfind("  Hz 0 ", 0), 0u) << screen.Rows()[22];
 
     struct Step {
         int columns, rows;
         size_t lines;  // of the frame; 1 for the status alone
     };
-    for (Step step : {Step{40, 10, 1}, Step{80, 15, 15}, Step{100, 40, 21}}) {
+    for (Step step : {Step{40, 10, 1}, Step{80, 15, 15}, Step{100, 40, 39}, Step{130, 30, 22}}) {
         SCOPED_TRACE(std::to_string(step.columns) + "x" + std::to_string(step.rows));
         view.Resize(step.columns, step.rows);
         screen.Resize(step.columns, step.rows);
@@ -290,10 +303,8 @@ TEST(LiveViewOnATerminal, SpectrumViewFollowsTheTerminalWhenItIsResized) {
     EXPECT_EQ(screen.overruns, 0);
     EXPECT_EQ(screen.scrolls, 0);
     // The terminal itself pushed the taller frame into the scrollback when it shrank; the view
-    // put nothing there, and left the screen with one frame.
-    int onScreen = 0;
-    for (const std::string& row : screen.Rows()) onScreen += row.rfind("spectrum-view  endpoint", 0) == 0;
-    EXPECT_EQ(onScreen, 1);
+    // put nothing there, and erased its frame when it ended.
+    for (const std::string& row : screen.Rows()) EXPECT_EQ(row, "");
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ std::string PlainCharacters(std::string_view text) {
         if (c.valid && c.code == 0x2502) shown = '|';
         if (c.valid && c.code == 0x2500) shown = '-';
         if (c.valid && c.code == 0x2514) shown = '+';
+        if (c.valid && c.code == 0x00B7) shown = '-';
+        if (c.valid && c.code == 0x2192) shown = '>';
         plain.append(size_t(Columns(c)), shown);
     }
     return plain;
@@ -84,35 +86,29 @@ std::vector<std::string> FitFrame(const ViewLayout& view, const std::string& sta
     return lines;
 }
 
+std::string SequencesBack(size_t lines, bool resized) {
+    // The terminal may have rewrapped the old frame: start again from the top.
+    if (resized) return "\x1b[H\x1b[J";
+    // The cursor rests at the end of the frame's last line.
+    std::string text = "\r";
+    if (lines > 1) text += "\x1b[" + std::to_string(lines - 1) + "A";
+    return text + "\x1b[J";
+}
+
 TerminalFrame::~TerminalFrame() {
-    if (!drawn_ || lines_.empty()) return;
-    std::fputs("\r\n", out_);
-    std::fflush(out_);
+    if (drawn_ && !lines_.empty()) Write(Rewind(false));
 }
 
 void TerminalFrame::Draw(const ViewLayout& view, const std::string& status) {
     TerminalSize size = Size();
     std::vector<std::string> lines = FitFrame(view, status, size);
-    if (!movesCursor_)
+    if (!sequences_)
         for (std::string& line : lines) line = PlainCharacters(line);
     if (drawn_ && size == size_ && lines == lines_) return;
-    std::string text;
-    if (!movesCursor_) {
-        // Each frame below the one before.
-        if (drawn_) text += "\r\n";
-    } else if (drawn_ && size != size_) {
-        // The terminal may have rewrapped the old frame: start again from the top.
-        text += "\x1b[H\x1b[J";
-    } else if (drawn_) {
-        // The cursor rests at the end of the frame's last line: back to its first, and clear.
-        text += "\r";
-        if (lines_.size() > 1) text += "\x1b[" + std::to_string(lines_.size() - 1) + "A";
-        text += "\x1b[J";
-    }
+    std::string text = drawn_ ? Rewind(size != size_) : "";
     // No newline after the last line: a frame as tall as the terminal must not scroll it.
     for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
-    std::fwrite(text.data(), 1, text.size(), out_);
-    std::fflush(out_);
+    Write(text);
     drawn_ = true;
     size_ = size;
     lines_ = std::move(lines);

@@ -1,7 +1,8 @@
 // A view redrawn in place on a terminal and fitted to it: the terminal's size is read again
 // before every draw, and nothing is written past its last column or its last row, so that the
-// scrollback above the view is left alone. A Windows console that takes no virtual-terminal
-// sequences gets each new frame as plain lines of ASCII instead.
+// scrollback above the view is left alone. A Windows console that shows virtual-terminal
+// sequences as text (older Windows, Wine's) is redrawn through the console's own calls instead,
+// in ASCII.
 #pragma once
 
 #include <cstdio>
@@ -31,17 +32,18 @@ int TextColumns(std::string_view text);
 std::string CutToColumns(std::string_view text, int columns);
 // The text with what a console without Unicode fonts may not show in ASCII, column for column:
 // the bars' eighths as '.' (below half), ':' (half or more) and '#' (full), the axis lines as
-// '|', '-' and '+', any other character past ASCII as '?'.
+// '|', '-' and '+', the progress bar's dots as '-', an arrow as '>', any other character past
+// ASCII as '?'.
 std::string PlainCharacters(std::string_view text);
 
 class TerminalFrame {
 public:
-    // On Windows, sets the console's output to UTF-8 and turns on its virtual-terminal sequences
-    // where it takes them.
+    // On Windows, turns on the console's virtual-terminal sequences and tries one to see whether
+    // the console acts on it or shows it.
     explicit TerminalFrame(std::FILE* out);
     TerminalFrame(const TerminalFrame&) = delete;
     TerminalFrame& operator=(const TerminalFrame&) = delete;
-    // Leaves the cursor at the start of the line below the frame.
+    // Erases the frame, leaving the cursor where its first line began: what follows takes its place.
     ~TerminalFrame();
 
     // Redraws the view fitted to the terminal's size now; writes nothing when neither the lines
@@ -50,13 +52,22 @@ public:
 
 private:
     TerminalSize Size() const;
+    // Back to the start of the frame's first line, erasing it and what is below, or from the top
+    // of the terminal when `resized`: as text to write, or done at once through the console.
+    std::string Rewind(bool resized);
+    // UTF-8 text as the terminal takes it, flushed.
+    void Write(const std::string& text);
 
     std::FILE* out_;
-    bool movesCursor_ = true;  // false: no cursor movement, no characters past ASCII
+    bool sequences_ = true;  // false: no virtual-terminal sequences, no characters past ASCII
     bool drawn_ = false;
     TerminalSize size_{0, 0};
     std::vector<std::string> lines_;
 };
+
+// The sequences that bring the cursor back from the end of a frame of `lines` lines to the start
+// of its first, erasing the frame; from the terminal's top when it was `resized`.
+std::string SequencesBack(size_t lines, bool resized);
 
 // True when standard output is a terminal (a console on Windows).
 bool StdoutIsTerminal();

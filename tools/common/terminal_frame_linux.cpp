@@ -20,3 +20,10 @@ TerminalSize TerminalFrame::Size() const {
 }
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+std::string TerminalFrame::Rewind(bool resized) { return SequencesBack(lines_.size(), resized); }
+
+void TerminalFrame::Write(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), out_);
+    std::fflush(out_);
+}

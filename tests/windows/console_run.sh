@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# console_run.sh PREFIX ARCH BIN: apo-host.exe's live view and spectrum-view.exe's console view
+# on a pseudo-terminal under Wine, as a person in a terminal sees them (console_pty.py).
+set -euo pipefail
+WINE_PREFIX_DIR=$1 WINE_ARCH=$2
+bin=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wine_env.sh"
+
+capture=$("$wine_loader" "$bin/apo-host.exe" --list-endpoints | tr -d '\r' | awk '$2 == "capture" { print $1 }' | head -1)
+[[ -n $capture ]] || { echo "FAIL: Wine lists no capture endpoint" >&2; exit 1; }
+failures=0
+python3 "$here/console_pty.py" apo-host 80 30 30 "$wine_loader" "$bin/apo-host.exe" --seconds 1 --pace realtime ||
+  failures=$((failures + 1))
+python3 "$here/console_pty.py" spectrum-view 80 30 3 "$wine_loader" "$bin/spectrum-view.exe" "$capture" ||
+  failures=$((failures + 1))
+exit $((failures > 0))
