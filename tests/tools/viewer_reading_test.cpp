@@ -9,10 +9,11 @@
 #include "platform/com_ref.h"
 #include "platform/controls.h"
 #include "platform/module_ids.h"
+#include "tools/common/awaiting_pass.h"
 
 namespace {
 
-const std::vector<BYTE> kMarker = {'w', 'a', 'i', 't'};
+const std::vector<BYTE> kMarker = AwaitingPass({});
 
 std::vector<BYTE> Record(BYTE level) {
     std::vector<BYTE> bytes(sizeof(SpectrumRecord), 0);
@@ -94,6 +95,46 @@ TEST_F(Watch, APlaceholderKeepsTheRecordBeforeIt) {
     EXPECT_EQ(Next(0.1, 0).seen, Seen::Zero);
     Set(kMarker);
     EXPECT_EQ(Next(5, 0).seen, Seen::Stale);  // a run killed before its first pass
+}
+
+// A placeholder that carries its pass's record shows that record to a viewer that looks once.
+TEST_F(Watch, APlaceholderCarryingARecordShowsItToAFirstLook) {
+    Set(AwaitingPass(Record(9)));
+    Reading first = Next(0.1, 0);
+    EXPECT_EQ(first.seen, Seen::Live);
+    EXPECT_EQ(Last(first), 9);
+    Reading left = Next(5, 0);
+    EXPECT_EQ(left.seen, Seen::Stale);
+    EXPECT_EQ(Last(left), 9);
+}
+
+// The tag alone or with a whole record is a placeholder; anything else is not, and carries nothing.
+TEST(AwaitingPassValue, OnlyTheTagAloneOrWithAWholeRecordIsAPlaceholder) {
+    std::vector<BYTE> record = Record(4);
+    std::vector<BYTE> carrying = AwaitingPass(record);
+    ASSERT_EQ(carrying.size(), 4 + sizeof(SpectrumRecord));
+    std::optional<SpectrumRecord> carried = RecordAwaitingPass(carrying);
+    ASSERT_TRUE(carried.has_value());
+    EXPECT_EQ(std::memcmp(&*carried, record.data(), sizeof(SpectrumRecord)), 0);
+    struct Case {
+        std::vector<BYTE> value;
+        bool placeholder;
+        bool carries;
+    };
+    std::vector<BYTE> cut(carrying.begin(), carrying.end() - 1);
+    std::vector<BYTE> otherTag = carrying;
+    otherTag[0] = 'W';
+    const Case cases[] = {
+        {AwaitingPass({}), true, false}, {AwaitingPass({1, 2, 3}), true, false},
+        {carrying, true, true},          {cut, false, false},
+        {otherTag, false, false},        {record, false, false},
+        {{'w', 'a', 'i'}, false, false}, {{}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.size());
+        EXPECT_EQ(IsAwaitingPass(c.value), c.placeholder);
+        EXPECT_EQ(RecordAwaitingPass(c.value).has_value(), c.carries);
+    }
 }
 
 TEST_F(Watch, AnEmptyStoreHasNoRecord) {

@@ -35,7 +35,7 @@ for kind in sweep-silence stream pcm16 truncated not-riff unsupported; do perl "
 wine_endpoints "$bin/apo-host.exe"
 
 echo "the command line"
-[[ $(view --list-endpoints) == "$endpoints" ]] || fail "spectrum-view lists other endpoints than apo-host"
+[[ $(view --list-endpoints) == "$(host --list-endpoints | tr -d '\r')" ]] || fail "spectrum-view lists other endpoints than apo-host"
 help=$(host --help | tr -d '\r')
 for promise in "WAV file of 16-, 24- or 32-bit integers or 32-bit floats" "a 32-bit float WAV (.wav)" \
   "colour key: PNG" "--endpoint TEXT=the default capture endpoint"; do
@@ -288,9 +288,8 @@ for pace in realtime offline; do
   (exec "$wine_loader" "$bin/apo-host.exe" "$(win sweep-silence.wav)" --pace $pace --endpoint "$capture_guid" \
     >/dev/null 2>&1) &
   killed_pid=$!
-  # An offline run keeps its placeholder in the store between passes, which a viewer of one
-  # look shows as none: give it its first passes instead.
-  if [[ $pace == realtime ]]; then wait_live; else sleep 1; fi
+  # An offline run's placeholder between passes carries the pass's record: one look sees it live.
+  wait_live
   kill -9 $killed_pid
   wait $killed_pid 2>/dev/null || true
   sleep 1.5

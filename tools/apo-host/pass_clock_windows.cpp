@@ -2,10 +2,9 @@
 
 #include <windows.h>
 
-#include <cstring>
-
 #include "platform/module_ids.h"
 #include "tools/apo-host/pass_window.h"
+#include "tools/common/awaiting_pass.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 
@@ -15,11 +14,6 @@ using Clock = PassWindow::Clock;
 
 // Real time a pass may take to publish, counted from the audio that completes its period.
 constexpr std::chrono::milliseconds kPassTime{10000};
-
-// Put in the store before each offline pass and never published by the effect, whose records are
-// 472 bytes: a pass that publishes the very record of the one before still changes the store.
-// Readers skip a value of another size.
-constexpr BYTE kAwaitingPass[4] = {'w', 'a', 'i', 't'};
 
 double Seconds(const FILETIME& time) {
     return double((ULONGLONG(time.dwHighDateTime) << 32) | time.dwLowDateTime) * 1e-7;
@@ -47,19 +41,14 @@ std::vector<BYTE> Read(IPropertyStore* store) {
     return bytes;
 }
 
-void Write(IPropertyStore* store, const BYTE* data, size_t size) {
+void Write(IPropertyStore* store, const std::vector<BYTE>& bytes) {
     PROPVARIANT value;
     PropVariantInit(&value);
     value.vt = VT_BLOB;
-    value.blob.cbSize = ULONG(size);
-    value.blob.pBlobData = const_cast<BYTE*>(data);
+    value.blob.cbSize = ULONG(bytes.size());
+    value.blob.pBlobData = const_cast<BYTE*>(bytes.data());
     HRESULT hr = store->SetValue(PKEY_SpectrumData, value);
     if (FAILED(hr)) throw ToolError("the endpoint store refused the host's value: " + HresultText(hr));
-}
-
-bool IsAwaitingPass(const std::vector<BYTE>& bytes) {
-    return bytes.size() == sizeof(kAwaitingPass) &&
-           std::memcmp(bytes.data(), kAwaitingPass, sizeof(kAwaitingPass)) == 0;
 }
 
 // A read that meets the effect's SetValue can find no value at all for a moment.
@@ -88,7 +77,7 @@ PassClock::PassClock(Pace pace, HostEndpoint& endpoint, RecordLog& log)
     IPropertyStore* store = state_->store;
     if (!store) return;
     state_->seen = Read(store);
-    if (pace == Pace::Offline) Write(store, kAwaitingPass, sizeof(kAwaitingPass));
+    if (pace == Pace::Offline) Write(store, AwaitingPass({}));
 }
 
 // A run that ended before the unlock gives back what the store held before it.
@@ -96,7 +85,7 @@ PassClock::~PassClock() {
     IPropertyStore* store = state_->store;
     if (!store || !IsAwaitingPass(Read(store))) return;
     try {
-        Write(store, state_->seen.data(), state_->seen.size());
+        Write(store, state_->seen);
     } catch (const ToolError&) {
     }
 }
@@ -128,7 +117,7 @@ void PassClock::RunPass() {
     }
     state.window.Published(Clock::now(), unseen);
     Log(state.log, bytes, false);
-    Write(state.store, kAwaitingPass, sizeof(kAwaitingPass));
+    Write(state.store, AwaitingPass(bytes));
 }
 
 void PassClock::Look(bool atUnlock) {

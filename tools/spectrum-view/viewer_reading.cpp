@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/module_ids.h"
+#include "tools/common/awaiting_pass.h"
 #include "tools/common/record_text.h"
 
 bool Reading::operator==(const Reading& other) const {
@@ -28,8 +29,12 @@ Reading RecordWatch::Next(IPropertyStore* store, std::optional<double> sinceWrit
         shown_ = Reading{};
         return shown_;
     }
-    if (bytes.size() == sizeof(SpectrumRecord)) {
-        std::memcpy(&shown_.record, bytes.data(), sizeof(SpectrumRecord));
+    std::optional<SpectrumRecord> carried = RecordAwaitingPass(bytes);
+    if (bytes.size() == sizeof(SpectrumRecord) || carried) {
+        if (carried)
+            shown_.record = *carried;
+        else
+            std::memcpy(&shown_.record, bytes.data(), sizeof(SpectrumRecord));
         shown_.seen = IsZeroRecord(shown_.record) ? Seen::Zero : Seen::Live;
         if (shown_.seen == Seen::Zero) return shown_;
     }

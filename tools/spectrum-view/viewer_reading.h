@@ -23,8 +23,9 @@ struct Reading {
     bool operator==(const Reading& other) const;
 };
 
-// One store's readings, poll after poll. A value that is not a record (the Windows offline host's
-// placeholder between passes) is no new state: the record before it stays shown.
+// One store's readings, poll after poll. The Windows offline host's placeholder between passes
+// shows the record it carries; one that carries none, or any other value that is not a record, is
+// no new state: the record before it stays shown.
 class RecordWatch {
 public:
     // PKEY_SpectrumData of the store now, on the steady clock's `now` (seconds). `sinceWritten`:
