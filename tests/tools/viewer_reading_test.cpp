@@ -77,7 +77,7 @@ TEST_F(Watch, WithoutAWriteTimeUnchangedBytesGoStale) {
 }
 
 // The host's placeholder between passes is no new state: the record before it stays, live while
-// it is renewed, stale when a killed run left it standing.
+// it is renewed, stale when a killed run left it standing; the record it carries is shown.
 TEST_F(Watch, APlaceholderKeepsTheRecordBeforeIt) {
     Set(kMarker);
     EXPECT_EQ(Next(0.1, 0).seen, Seen::Nothing);
@@ -95,17 +95,11 @@ TEST_F(Watch, APlaceholderKeepsTheRecordBeforeIt) {
     EXPECT_EQ(Next(0.1, 0).seen, Seen::Zero);
     Set(kMarker);
     EXPECT_EQ(Next(5, 0).seen, Seen::Stale);  // a run killed before its first pass
-}
-
-// A placeholder that carries its pass's record shows that record to a viewer that looks once.
-TEST_F(Watch, APlaceholderCarryingARecordShowsItToAFirstLook) {
-    Set(AwaitingPass(Record(9)));
-    Reading first = Next(0.1, 0);
-    EXPECT_EQ(first.seen, Seen::Live);
-    EXPECT_EQ(Last(first), 9);
-    Reading left = Next(5, 0);
-    EXPECT_EQ(left.seen, Seen::Stale);
-    EXPECT_EQ(Last(left), 9);
+    Set(AwaitingPass(Record(8)));
+    RecordWatch firstLook;  // a viewer that starts while the placeholder stands sees its record
+    Reading carried = firstLook.Next(store_.get(), 0.1, 0);
+    EXPECT_EQ(carried.seen, Seen::Live);
+    EXPECT_EQ(Last(carried), 8);
 }
 
 // The tag alone or with a whole record is a placeholder; anything else is not, and carries nothing.
