@@ -1,8 +1,9 @@
-"""console_pty.py NAME COLUMNS ROWS SECONDS WINE PROGRAM [ARGS...]: a Windows program under Wine
-on a pseudo-terminal, as a person in a terminal sees it. After SECONDS it gets a Ctrl-C typed, as
+"""console_pty.py [--says TEXT] NAME COLUMNS ROWS SECONDS WINE PROGRAM [ARGS...]: a Windows program
+under Wine on a pseudo-terminal, as a person in a terminal sees it. After SECONDS it gets a Ctrl-C typed, as
 a person ends a view. What reached the terminal is played on a small screen model and checked:
 UTF-8 with no double encoding, no escape sequence shown as text, the view redrawn in place
-without scrolling the terminal, its two panels drawn, and nothing of it left at the end."""
+without scrolling the terminal, its two panels drawn, and nothing of it left at the end; or, with
+--says, that the terminal shows TEXT (a message or a summary line) as written."""
 import os
 import pty
 import re
@@ -14,6 +15,10 @@ import termios
 import fcntl
 import time
 
+says = None
+if sys.argv[1] == "--says":
+    says = sys.argv[2]
+    del sys.argv[1:3]
 name, columns, rows, seconds = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
 argv = sys.argv[5:]
 
@@ -118,16 +123,20 @@ class Screen:
 screen = Screen()
 screen.feed(text)
 shown = screen.text()
-for panel in ("74 band levels", "34 bin levels", "135 |"):
-    if panel not in text:
-        fail(f"no '{panel}' drawn")
-if screen.scrolls > 0:
-    fail(f"the terminal scrolled {screen.scrolls} times: the view did not redraw in place")
-if any(line.startswith(("135 |", "    +--")) for line in shown):
-    fail("the view's chart was left on the terminal")
+if says is not None:
+    if not any(says in line for line in shown):
+        fail(f"the terminal does not show '{says}'")
+else:
+    for panel in ("74 band levels", "34 bin levels", "135 |"):
+        if panel not in text:
+            fail(f"no '{panel}' drawn")
+    if screen.scrolls > 0:
+        fail(f"the terminal scrolled {screen.scrolls} times: the view did not redraw in place")
+    if any(line.startswith(("135 |", "    +--")) for line in shown):
+        fail("the view's chart was left on the terminal")
 if failures:
     print(f"{name}: exit status {code}; the terminal shows:", *shown, sep="\n")
     print(*(f"FAIL: {name}: {what}" for what in failures), sep="\n", file=sys.stderr)
     sys.exit(1)
 print(f"{name}: exit status {code}, drawn in place and erased")
-sys.exit(0 if code in (0, 130) else 1)
+sys.exit(0 if says is not None or code in (0, 130) else 1)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # console_run.sh PREFIX ARCH BIN: apo-host.exe's live view and spectrum-view.exe's console view
-# on a pseudo-terminal under Wine, as a person in a terminal sees them (console_pty.py).
+# on a pseudo-terminal under Wine, as a person in a terminal sees them (console_pty.py), and a
+# message with a name past ASCII.
 set -euo pipefail
 WINE_PREFIX_DIR=$1 WINE_ARCH=$2
 bin=$3
@@ -14,4 +15,7 @@ python3 "$here/console_pty.py" apo-host 80 30 30 "$wine_loader" "$bin/apo-host.e
   failures=$((failures + 1))
 python3 "$here/console_pty.py" spectrum-view 80 30 3 "$wine_loader" "$bin/spectrum-view.exe" "$capture" ||
   failures=$((failures + 1))
+# A message that holds a name past ASCII, as typed.
+python3 "$here/console_pty.py" --says "apo-host: cannot read Z:\\no\\such\\Größe.wav" apo-host 120 30 30 "$wine_loader" \
+  "$bin/apo-host.exe" 'Z:\no\such\Größe.wav' || failures=$((failures + 1))
 exit $((failures > 0))

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/shared_store_controls.h"
+#include "tools/common/console_text.h"
 #include "tools/common/endpoint_id.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
@@ -45,8 +46,8 @@ struct HostEndpoint::State {
         std::lock_guard<std::mutex> hold(mutex);
         if (trouble.failedWrites++ > 0) return;
         trouble.cause = "cannot write the endpoint store in " + PathText(folder) + ": " + HresultText(hr);
-        std::fprintf(stderr, "apo-host: warning: %s; the run goes on, but other processes miss its records\n",
-                     trouble.cause.c_str());
+        WriteLine(stderr,
+                  "apo-host: warning: " + trouble.cause + "; the run goes on, but other processes miss its records");
     }
 };
 

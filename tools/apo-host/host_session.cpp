@@ -13,6 +13,7 @@
 #include "tools/apo-host/spectrogram_picture.h"
 #include "tools/apo-host/unanalysed_audio.h"
 #include "tools/common/com_apartment.h"
+#include "tools/common/console_text.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
 #include "tools/common/record_text.h"
@@ -128,7 +129,7 @@ HostReport RunSession(const HostOptions& options, const SessionInput& input, con
         ComApartment apartment;  // left after every COM object of the run is gone
         // First, so that an endpoint another run publishes on is refused before the module is touched.
         HostEndpoint endpoint(options.endpoint, options.storeFolder, log);
-        if (!endpoint.Warning().empty()) std::fprintf(stderr, "apo-host: %s\n", endpoint.Warning().c_str());
+        if (!endpoint.Warning().empty()) WriteLine(stderr, "apo-host: " + endpoint.Warning());
         ApoModule module(options.module);
         module.Register();
         PassClock clock(input.pace, endpoint, log);

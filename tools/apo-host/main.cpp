@@ -13,6 +13,7 @@
 #include "tools/apo-host/spectrogram_picture.h"
 #include "tools/apo-host/summary.h"
 #include "tools/common/command_line.h"
+#include "tools/common/console_text.h"
 #include "tools/common/endpoint.h"
 #include "tools/common/interrupts.h"
 #include "tools/common/number_option.h"
@@ -86,7 +87,7 @@ int HostMain(int argc, char** argv) {
     options.interrupted = &interrupts.Interrupted();
 
     HostReport report = RunHost(options);
-    for (const std::string& line : SummaryLines(report)) std::printf("%s\n", line.c_str());
+    for (const std::string& line : SummaryLines(report)) WriteLine(stdout, line);
     // A device that failed mid-stream: the outputs hold what came before it.
     if (report.live && !report.live->failure.empty()) throw ToolError(report.live->failure);
     return kExitSuccess;

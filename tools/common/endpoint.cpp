@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tools/common/com_apartment.h"
+#include "tools/common/console_text.h"
 #include "tools/common/path_text.h"
 
 ToolError NotAnEndpoint(const std::string& text) {
@@ -11,6 +12,6 @@ ToolError NotAnEndpoint(const std::string& text) {
 
 int PrintEndpoints() {
     ComApartment apartment;
-    for (const std::string& line : ListEndpoints()) std::printf("%s\n", line.c_str());
+    for (const std::string& line : ListEndpoints()) WriteLine(stdout, line);
     return kExitSuccess;
 }

@@ -4,6 +4,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "tools/common/console_text.h"
+
 namespace {
 
 // What a terminal that does not tell its size is taken to be.
@@ -23,7 +25,4 @@ bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 std::string TerminalFrame::Rewind(bool resized) { return SequencesBack(lines_.size(), resized); }
 
-void TerminalFrame::Write(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), out_);
-    std::fflush(out_);
-}
+void TerminalFrame::Write(const std::string& text) { WriteText(out_, text); }

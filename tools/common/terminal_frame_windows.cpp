@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "tools/common/wide_text.h"
+#include "tools/common/console_text.h"
 
 namespace {
 
@@ -75,17 +75,6 @@ std::string TerminalFrame::Rewind(bool resized) {
     return "";
 }
 
-void TerminalFrame::Write(const std::string& text) {
-    HANDLE console = Console(out_);
-    if (!IsConsole(console)) {
-        std::fwrite(text.data(), 1, text.size(), out_);
-        std::fflush(out_);
-        return;
-    }
-    std::fflush(out_);
-    WideString wide = WideText(text);
-    DWORD written = 0;
-    WriteConsoleW(console, wide.data(), DWORD(wide.size()), &written, nullptr);
-}
+void TerminalFrame::Write(const std::string& text) { WriteText(out_, text); }
 
 bool StdoutIsTerminal() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "tools/common/console_text.h"
 #include "tools/common/path_text.h"
 #include "tools/common/tool_arguments.h"
 
@@ -22,7 +23,7 @@ int ToolMain(const char* tool, int argc, char** argv, const std::function<int(in
         values.push_back(nullptr);
         return body(int(arguments.size()), values.data());
     } catch (const std::exception& error) {  // a ToolError, or the library's own (out of memory, say)
-        std::fprintf(stderr, "%s: %s\n", tool, error.what());
+        WriteLine(stderr, std::string(tool) + ": " + error.what());
         const auto* failure = dynamic_cast<const ToolError*>(&error);
         return failure ? failure->Status() : kExitFailure;
     }

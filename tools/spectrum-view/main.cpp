@@ -8,6 +8,7 @@
 
 #include "tools/common/com_apartment.h"
 #include "tools/common/command_line.h"
+#include "tools/common/console_text.h"
 #include "tools/common/endpoint.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/interrupts.h"
@@ -123,7 +124,7 @@ int ViewerMain(int argc, char** argv) {
             frame.Draw([&](TerminalSize size) { return Screen(endpoint, reading, rate.value_or(48000), size); },
                        "spectrum-view  " + StateLine(reading));
         } else if (first || reading != shown) {
-            std::printf("%s\n", PlainLine(reading).c_str());
+            WriteLine(stdout, PlainLine(reading));
             std::fflush(stdout);
         }
         shown = reading;
