@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "tools/apo-host/locked_stream.h"
 #include "tools/apo-host/packet_ring.h"
 #include "tools/apo-host/realtime_priority.h"
 #include "tools/apo-host/sample_peak.h"
+#include "tools/apo-host/stream_format.h"
 
 namespace {
 
@@ -81,7 +81,8 @@ private:
                 live_.stop = LiveStop::InputEnd;
                 return;
             case PacketEvent::Lost:
-                return Fail("the " + input_.Description() + " was lost after " + AudioTime(done) + ": " + packet.why);
+                return Fail("the " + input_.Description() + " was lost after " +
+                            AudioSecondsText(done, input_.Format().rate) + ": " + packet.why);
             }
             const size_t frames = frameLimit_ ? std::min<uint64_t>(packet.frames, frameLimit_ - done) : packet.frames;
             Count(packet.frames, gap);
@@ -100,7 +101,8 @@ private:
             log_.SetPosition(done);
             if (played.event == PacketEvent::Xrun) live_.xruns += 1;
             if (played.event == PacketEvent::Lost)
-                return Fail("the render device was lost after " + AudioTime(done) + ": " + played.why);
+                return Fail("the render device was lost after " + AudioSecondsText(done, input_.Format().rate) + ": " +
+                            played.why);
             if (frameLimit_ && done >= frameLimit_) return;
         }
         live_.stop = LiveStop::Interrupt;
@@ -113,12 +115,6 @@ private:
         for (PacketSize& size : live_.packetSizes)
             if (size.frames == frames) return void(size.count += 1);
         if (live_.packetSizes.size() < kPacketSizes) live_.packetSizes.push_back({frames, 1});
-    }
-
-    std::string AudioTime(uint64_t frames) const {
-        char text[32];
-        std::snprintf(text, sizeof(text), "%.3f s", double(frames) / input_.Format().rate);
-        return text;
     }
 
     void Fail(const std::string& why) {

@@ -53,3 +53,9 @@ bool IsFloatStream(const UNCOMPRESSEDAUDIOFORMAT& format, UINT32 channels, UINT3
            format.dwBytesPerSampleContainer == 4 && format.dwValidBitsPerSample == 32 &&
            format.fFramesPerSecond == float(rate);
 }
+
+std::string AudioSecondsText(uint64_t frames, UINT32 rate) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.3f s", double(frames) / rate);
+    return text;
+}

@@ -1,6 +1,7 @@
 // The samples of a stream as the host knows them, and the platform's records that describe them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/apo.h"
@@ -21,6 +22,9 @@ WAVEFORMATEXTENSIBLE ToWaveFormat(const StreamFormat& format);
 
 // "48000 Hz, 2 ch, 32-bit float"
 std::string DescribeFormat(const UNCOMPRESSEDAUDIOFORMAT& format);
+
+// "1.250 s": `frames` frames at `rate` frames per second.
+std::string AudioSecondsText(uint64_t frames, UINT32 rate);
 
 // True when the format is `channels` channels of 32-bit float at `rate` frames per second.
 bool IsFloatStream(const UNCOMPRESSEDAUDIOFORMAT& format, UINT32 channels, UINT32 rate);
