@@ -1,5 +1,5 @@
 // A record's levels as vertical bars of text, one panel for the 74 band levels and one for the 34
-// bin levels, each titled and with the frequencies of a few levels under their bars; the header
+// bin levels, each titled and with the frequencies of a few levels under their bars; the engine
 // values above them.
 #pragma once
 
@@ -15,7 +15,7 @@
 std::vector<std::string> LevelPanel(const std::string& title, std::span<const INT32> levels, std::span<const int> bins,
                                     int height, UINT32 rate);
 
-// The header values over both panels, side by side where the width holds them, else one above
+// The engine values over both panels, side by side where the width holds them, else one above
 // the other, else the bands alone; the bars as tall as fit, from 4 to 16 rows; none when not
 // even the bands fit.
 std::vector<std::string> BarsToFit(const SpectrumRecord& record, TerminalSize space, UINT32 rate);
