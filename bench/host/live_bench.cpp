@@ -4,7 +4,7 @@
 // its first read to its last packet, with APOProcess timed inside it (`stream_per_packet_us`; the
 // run's wall time, from the first packet to the unlock, is the benchmark's own);
 // `host_over_bare_per_packet_us` is what the loop adds to the bare read, to be held against
-// `apoprocess_per_packet_us`.
+// `apoprocess_per_packet_us`. BM_HostReadLoop is the host's read alone, beside BM_BareReadLoop.
 #include <alsa/asoundlib.h>
 #include <benchmark/benchmark.h>
 
@@ -64,6 +64,23 @@ void BM_BareReadLoop(benchmark::State& state) {
     state.counters["per_packet_us"] = perPacket / double(state.iterations()) * 1e6;
 }
 BENCHMARK(BM_BareReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The host's own read of the device alone, without the effect or the ring: what the live loop's
+// reads cost it before anything else runs between them.
+void BM_HostReadLoop(benchmark::State& state) {
+    double perPacket = 0;
+    std::vector<float> buffer(size_t(kPeriod) * kChannels);
+    for (auto _ : state) {
+        auto input = OpenCapture(kPcm, kRate, kChannels, kPeriod);
+        auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < kPackets; ++i) benchmark::DoNotOptimize(input->Next(buffer.data()));
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        perPacket += seconds / kPackets;
+    }
+    state.counters["per_packet_us"] = perPacket / double(state.iterations()) * 1e6;
+}
+BENCHMARK(BM_HostReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LiveLoop(benchmark::State& state) {
     HostOptions options;

@@ -32,11 +32,12 @@ constexpr SampleChoice kChoices[] = {{SND_PCM_FORMAT_FLOAT, DeviceSamples::Float
 // An open PCM set to the stream's parameters.
 class Pcm {
 public:
+    // A capture is opened non-blocking (see AlsaCapture::Next); a render device blocks while full.
     Pcm(const std::string& name, snd_pcm_stream_t stream, UINT32 rate, UINT32 channels, UINT32 periodFrames)
         : name_(name), kind_(stream == SND_PCM_STREAM_CAPTURE ? "capture" : "render"), rate_(rate) {
         snd_lib_error_set_handler(Quiet);
         snd_pcm_t* pcm = nullptr;
-        int err = snd_pcm_open(&pcm, name.c_str(), stream, 0);
+        int err = snd_pcm_open(&pcm, name.c_str(), stream, stream == SND_PCM_STREAM_CAPTURE ? SND_PCM_NONBLOCK : 0);
         if (err < 0) throw Refused("cannot be opened", err);
         pcm_.reset(pcm);
         snd_pcm_hw_params_t* hw;
@@ -122,20 +123,29 @@ public:
     std::string Description() const override { return "capture device " + PathText(name_); }
     std::string DeviceText() const override { return pcm_.Text(channels_); }
     double LatencySeconds() const override { return pcm_.LatencySeconds(); }
+    // Non-blocking, so that a period already there costs one read, as a plain blocking read does;
+    // otherwise the wait is bounded, so that a stop is seen while the device stalls. A packet cut
+    // short by a stall or a fault is handed on, and the fault comes with the next read.
     Packet Next(float* samples) override {
-        // A period already there is read without a wait; otherwise the wait is bounded, so that a
-        // stop is seen while the device stalls.
-        snd_pcm_sframes_t available = snd_pcm_avail_update(pcm_.get());
-        int ready = available >= snd_pcm_sframes_t(pcm_.PeriodFrames()) ? 1 : snd_pcm_wait(pcm_.get(), kWaitMs);
-        if (ready == 0) return {PacketEvent::Timeout, 0, nullptr};
-        if (ready < 0) return pcm_.Recover(ready);
-        // Float is read in place; other samples through the device's own buffer.
         const bool isFloat = pcm_.Samples() == DeviceSamples::Float32;
-        snd_pcm_sframes_t frames = snd_pcm_readi(pcm_.get(), isFloat ? samples : pcm_.Raw(), pcm_.PeriodFrames());
-        if (frames < 0) return pcm_.Recover(int(frames));
-        if (frames == 0) return {PacketEvent::Timeout, 0, nullptr};
-        if (!isFloat) ToFloat(pcm_.Samples(), pcm_.Raw(), samples, size_t(frames) * channels_);
-        return {PacketEvent::Data, size_t(frames), nullptr};
+        unsigned char* target = static_cast<unsigned char*>(isFloat ? static_cast<void*>(samples) : pcm_.Raw());
+        const size_t frameBytes = channels_ * BytesPerSample(pcm_.Samples());
+        const snd_pcm_uframes_t period = pcm_.PeriodFrames();
+        snd_pcm_uframes_t done = 0;
+        while (done < period) {
+            snd_pcm_sframes_t frames = snd_pcm_readi(pcm_.get(), target + done * frameBytes, period - done);
+            if (frames > 0) {
+                done += snd_pcm_uframes_t(frames);
+                continue;
+            }
+            int err = frames == 0 || frames == -EAGAIN ? snd_pcm_wait(pcm_.get(), kWaitMs) : int(frames);
+            if (err > 0) continue;
+            if (done > 0) break;
+            if (err == 0) return {PacketEvent::Timeout, 0, nullptr};
+            return pcm_.Recover(err);
+        }
+        if (!isFloat) ToFloat(pcm_.Samples(), pcm_.Raw(), samples, size_t(done) * channels_);
+        return {PacketEvent::Data, size_t(done), nullptr};
     }
 
 private:

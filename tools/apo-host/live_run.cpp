@@ -35,13 +35,11 @@ public:
           ring_(ring),
           live_(live),
           channels_(input.Format().channels),
-          in_(size_t(input.PeriodFrames()) * channels_),
-          out_(size_t(input.PeriodFrames()) * channels_) {
+          in_(size_t(input.PeriodFrames()) * channels_) {
         live_.packetSizes.reserve(kPacketSizes);
     }
 
     float* InBuffer() { return in_.data(); }
-    float* OutBuffer() { return out_.data(); }
 
     // Until the stream ends, or `stop` or `interrupted` is set.
     void Run(const std::atomic<bool>& stop, const std::atomic<bool>* interrupted) {
@@ -88,14 +86,15 @@ private:
             Count(packet.frames, gap);
             gap = false;
 
+            // The effect writes its output straight into the slot the writer takes it from.
             RingSlot& slot = ring_.Free();
             const Clock::time_point before = Clock::now();
-            ProcessBuffer(rt_, in_.data(), out_.data(), UINT32(frames), channels_);
+            ProcessBuffer(rt_, in_.data(), slot.samples.data(), UINT32(frames), channels_);
             slot.apoProcessSeconds = Seconds(Clock::now() - before);
             live_.longestApoProcess = std::max(live_.longestApoProcess, slot.apoProcessSeconds);
-            std::copy_n(out_.begin(), frames * channels_, slot.samples.begin());
             slot.frames = frames;
-            Packet played = render_ ? render_->Write(out_.data(), frames) : Packet{PacketEvent::Data, frames, nullptr};
+            Packet played = render_ ? render_->Write(slot.samples.data(), frames)
+                                    : Packet{PacketEvent::Data, frames, nullptr};
             ring_.Push();
             done += frames;
             log_.SetPosition(done);
@@ -131,7 +130,6 @@ private:
     LiveStats& live_;
     UINT32 channels_;
     std::vector<float> in_;
-    std::vector<float> out_;
 };
 
 // Ends the stream's thread on every way out: asks it to stop, takes what it still hands on, joins it.
@@ -166,8 +164,9 @@ StreamStats RunLive(IAudioProcessingObject* effect, const NegotiatedFormats& for
     StreamThread stream(rt.get(), input, render, frameLimit, log, ring, live);
     APO_CONNECTION_DESCRIPTOR inDescriptor{APO_CONNECTION_BUFFER_TYPE_ALLOCATED, UINT_PTR(stream.InBuffer()), period,
                                            formats.input.get(), APO_CONNECTION_DESCRIPTOR_SIGNATURE};
-    APO_CONNECTION_DESCRIPTOR outDescriptor{APO_CONNECTION_BUFFER_TYPE_ALLOCATED, UINT_PTR(stream.OutBuffer()), period,
-                                            formats.output.get(), APO_CONNECTION_DESCRIPTOR_SIGNATURE};
+    // The output's buffer is given with each packet: the ring's slot it is written to.
+    APO_CONNECTION_DESCRIPTOR outDescriptor{APO_CONNECTION_BUFFER_TYPE_EXTERNAL, 0, period, formats.output.get(),
+                                            APO_CONNECTION_DESCRIPTOR_SIGNATURE};
 
     live.inputDevice = input.DeviceText();
     live.renderDevice = render ? render->DeviceText() : "";

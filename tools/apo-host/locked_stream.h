@@ -31,6 +31,7 @@ private:
     IAudioProcessingObjectConfiguration* config_;
 };
 
-// `frames` frames of `in` through APOProcess into `out`, the buffers the stream was locked with;
-// an output the effect leaves invalid is silence. Allocates nothing.
+// `frames` frames of `in` through APOProcess into `out`: the buffers the stream was locked with, or
+// for a connection locked as external the buffer of this call; an output the effect leaves invalid
+// is silence. Allocates nothing.
 void ProcessBuffer(IAudioProcessingObjectRT* rt, float* in, float* out, UINT32 frames, UINT32 channels);

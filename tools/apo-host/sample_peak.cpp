@@ -5,15 +5,17 @@
 
 namespace {
 
-constexpr uint32_t kMagnitude = 0x7FFFFFFFu;
-constexpr uint32_t kInfinity = 0x7F800000u;  // above it: NaN
+// A magnitude's bits compare as the floats do, and as signed integers, which vectorize on every
+// x86 (an unsigned maximum has no SSE2 instruction).
+constexpr int32_t kMagnitude = 0x7FFFFFFF;
+constexpr int32_t kInfinity = 0x7F800000;  // above it: NaN
 
 }  // namespace
 
 float PeakOf(const float* samples, size_t count, float peak) {
-    uint32_t top = 0;
+    int32_t top = 0;
     for (size_t i = 0; i < count; ++i) {
-        uint32_t bits;
+        int32_t bits;
         std::memcpy(&bits, &samples[i], sizeof(bits));
         bits &= kMagnitude;
         bits = bits > kInfinity ? 0 : bits;
