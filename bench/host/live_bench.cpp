@@ -4,7 +4,9 @@
 // its first read to its last packet, with APOProcess timed inside it (`stream_per_packet_us`; the
 // run's wall time, from the first packet to the unlock, is the benchmark's own);
 // `host_over_bare_per_packet_us` is what the loop adds to the bare read, to be held against
-// `apoprocess_per_packet_us`. BM_HostReadLoop is the host's read alone, beside BM_BareReadLoop.
+// `apoprocess_per_packet_us` and against what APOProcess adds to the bare read in the loop a user
+// would write (`read_and_process_per_packet_us`). BM_HostReadLoop is the host's read alone, beside
+// BM_BareReadLoop.
 #include <alsa/asoundlib.h>
 #include <benchmark/benchmark.h>
 
@@ -12,11 +14,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
+#include "bench/common/locked_effect.h"
+#include "platform/controls.h"
 #include "tools/apo-host/apo_module.h"
 #include "tools/apo-host/host_session.h"
 #include "tools/apo-host/live_device.h"
+#include "tools/apo-host/realtime_priority.h"
 
 namespace {
 
@@ -41,11 +47,30 @@ std::filesystem::path MakeDevice() {
     return home;
 }
 
+// The PCM as a user would open it, or null.
+snd_pcm_t* OpenBarePcm() {
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, kPcm, SND_PCM_STREAM_CAPTURE, 0) < 0) return nullptr;
+    snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED, kChannels, kRate, 0, 40000);
+    return pcm;
+}
+
+// `loop` on a thread of its own at the host's real-time priority, as the host runs its stream:
+// the peers are measured where the host's loop runs, not on the benchmark's thread.
+template <typename Loop>
+double OnStreamThread(Loop loop) {
+    double seconds = 0;
+    std::thread([&] {
+        RealTimePriority priority;
+        seconds = loop();
+    }).join();
+    return seconds;
+}
+
 // Seconds per packet of a bare read loop over `packets` packets.
 double BareReadLoop(size_t packets) {
-    snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, kPcm, SND_PCM_STREAM_CAPTURE, 0) < 0) return 0;
-    snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED, kChannels, kRate, 0, 40000);
+    snd_pcm_t* pcm = OpenBarePcm();
+    if (!pcm) return 0;
     std::vector<float> buffer(size_t(kPeriod) * kChannels);
     auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < packets; ++i) benchmark::DoNotOptimize(snd_pcm_readi(pcm, buffer.data(), kPeriod));
@@ -54,10 +79,42 @@ double BareReadLoop(size_t packets) {
     return seconds / double(packets);
 }
 
+// Seconds per packet of the loop a user would write to run the effect on the PCM: the bare read
+// into one buffer, then APOProcess from it into another, with the reference engine. What it costs
+// beyond the bare read is APOProcess's whole cost in a loop: its own time, and the time the next
+// read loses to the caches the effect's work has taken over.
+double ReadAndProcessLoop(size_t packets) {
+    IPropertyStore* store = PrepareLayer(true);
+    double seconds = 0;
+    {
+        LockedEffect effect(store);
+        snd_pcm_t* pcm = OpenBarePcm();
+        if (!pcm || FAILED(effect.hrLock)) return 0;
+        std::vector<float> in(size_t(kPeriod) * kChannels), out(in.size());
+        APO_CONNECTION_PROPERTY inConnection{UINT_PTR(in.data()), kPeriod, BUFFER_VALID,
+                                             APO_CONNECTION_DESCRIPTOR_SIGNATURE};
+        APO_CONNECTION_PROPERTY outConnection{UINT_PTR(out.data()), 0, BUFFER_INVALID,
+                                              APO_CONNECTION_DESCRIPTOR_SIGNATURE};
+        APO_CONNECTION_PROPERTY* ins[] = {&inConnection};
+        APO_CONNECTION_PROPERTY* outs[] = {&outConnection};
+        auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < packets; ++i) {
+            benchmark::DoNotOptimize(snd_pcm_readi(pcm, in.data(), kPeriod));
+            effect.rt->APOProcess(1, ins, 1, outs);
+            benchmark::ClobberMemory();
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        snd_pcm_close(pcm);
+    }
+    store->Release();
+    layer::Reset();
+    return seconds / double(packets);
+}
+
 void BM_BareReadLoop(benchmark::State& state) {
     double perPacket = 0;
     for (auto _ : state) {
-        double seconds = BareReadLoop(kPackets);
+        double seconds = OnStreamThread([] { return BareReadLoop(kPackets); });
         state.SetIterationTime(seconds * kPackets);
         perPacket += seconds;
     }
@@ -69,38 +126,56 @@ BENCHMARK(BM_BareReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 // reads cost it before anything else runs between them.
 void BM_HostReadLoop(benchmark::State& state) {
     double perPacket = 0;
-    std::vector<float> buffer(size_t(kPeriod) * kChannels);
     for (auto _ : state) {
-        auto input = OpenCapture(kPcm, kRate, kChannels, kPeriod);
-        auto start = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < kPackets; ++i) benchmark::DoNotOptimize(input->Next(buffer.data()));
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        perPacket += seconds / kPackets;
+        double seconds = OnStreamThread([] {
+            auto input = OpenCapture(kPcm, kRate, kChannels, kPeriod);
+            std::vector<float> buffer(size_t(kPeriod) * kChannels);
+            auto start = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < kPackets; ++i) benchmark::DoNotOptimize(input->Next(buffer.data()));
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kPackets;
+        });
+        state.SetIterationTime(seconds * kPackets);
+        perPacket += seconds;
     }
     state.counters["per_packet_us"] = perPacket / double(state.iterations()) * 1e6;
 }
 BENCHMARK(BM_HostReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_ReadAndProcessLoop(benchmark::State& state) {
+    double perPacket = 0;
+    for (auto _ : state) {
+        double seconds = OnStreamThread([] { return ReadAndProcessLoop(kPackets); });
+        state.SetIterationTime(seconds * kPackets);
+        perPacket += seconds;
+    }
+    state.counters["per_packet_us"] = perPacket / double(state.iterations()) * 1e6;
+}
+BENCHMARK(BM_ReadAndProcessLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Each run of the host is followed by a run of each peer, so that the three see the same machine.
 void BM_LiveLoop(benchmark::State& state) {
     HostOptions options;
     options.module = ModuleBesideExecutable();
     options.endpoint = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
-    double loop = 0, apoProcess = 0, bare = 0, packets = 0;
+    double loop = 0, apoProcess = 0, bare = 0, peer = 0, packets = 0;
     for (auto _ : state) {
         HostReport report = RunLiveHost(options, OpenCapture(kPcm, kRate, kChannels, kPeriod), kPackets * kPeriod);
         state.SetIterationTime(report.stats.wallSeconds);
         loop += report.live->loopSeconds;
         apoProcess += report.stats.apoProcessSeconds;
         packets += double(report.stats.buffers);
-        bare += BareReadLoop(kPackets) * double(report.stats.buffers);
+        bare += OnStreamThread([] { return BareReadLoop(kPackets); }) * double(report.stats.buffers);
+        peer += OnStreamThread([] { return ReadAndProcessLoop(kPackets); }) * double(report.stats.buffers);
     }
     state.counters["stream_per_packet_us"] = loop / packets * 1e6;
     state.counters["apoprocess_per_packet_us"] = apoProcess / packets * 1e6;
     state.counters["bare_read_per_packet_us"] = bare / packets * 1e6;
+    state.counters["read_and_process_per_packet_us"] = peer / packets * 1e6;
     state.counters["host_over_bare_per_packet_us"] = (loop - bare) / packets * 1e6;
-    // At most 1.2 when the host adds no more than APOProcess and a fifth of it.
+    // At most 1.2 when the host adds no more than APOProcess and a fifth of it: APOProcess timed
+    // alone inside the host's loop, and APOProcess's whole cost in the user's loop.
     state.counters["host_over_bare_per_apoprocess"] = apoProcess > 0 ? (loop - bare) / apoProcess : 0;
+    state.counters["host_over_bare_per_user_apoprocess"] = peer > bare ? (loop - bare) / (peer - bare) : 0;
 }
 BENCHMARK(BM_LiveLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 

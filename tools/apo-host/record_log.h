@@ -36,8 +36,10 @@ public:
     double AnalysisCpuSeconds() const;
 
 private:
-    std::atomic<uint64_t> position_{0};
-    mutable std::mutex mutex_;
+    // Written by the stream's thread with every buffer, so on a line of its own: the mutex beside it
+    // is taken by the main thread with every buffer too.
+    alignas(64) std::atomic<uint64_t> position_{0};
+    alignas(64) mutable std::mutex mutex_;
     std::vector<PublishedRecord> untaken_;
     std::optional<PublishedRecord> latest_;
     size_t count_ = 0;
