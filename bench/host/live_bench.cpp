@@ -111,45 +111,32 @@ double ReadAndProcessLoop(size_t packets) {
     return seconds / double(packets);
 }
 
-void BM_BareReadLoop(benchmark::State& state) {
+// Seconds per packet of the host's own read of the device alone, without the effect or the ring:
+// what the live loop's reads cost it before anything else runs between them.
+double HostReadLoop(size_t packets) {
+    auto input = OpenCapture(kPcm, kRate, kChannels, kPeriod);
+    std::vector<float> buffer(size_t(kPeriod) * kChannels);
+    auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < packets; ++i) benchmark::DoNotOptimize(input->Next(buffer.data()));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(packets);
+}
+
+// A loop of `kPackets` packets per iteration, on a stream thread, its time per packet the counter.
+void PerPacket(benchmark::State& state, double (*loop)(size_t packets)) {
     double perPacket = 0;
     for (auto _ : state) {
-        double seconds = OnStreamThread([] { return BareReadLoop(kPackets); });
+        double seconds = OnStreamThread([loop] { return loop(kPackets); });
         state.SetIterationTime(seconds * kPackets);
         perPacket += seconds;
     }
     state.counters["per_packet_us"] = perPacket / double(state.iterations()) * 1e6;
 }
+
+void BM_BareReadLoop(benchmark::State& state) { PerPacket(state, BareReadLoop); }
+void BM_HostReadLoop(benchmark::State& state) { PerPacket(state, HostReadLoop); }
+void BM_ReadAndProcessLoop(benchmark::State& state) { PerPacket(state, ReadAndProcessLoop); }
 BENCHMARK(BM_BareReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The host's own read of the device alone, without the effect or the ring: what the live loop's
-// reads cost it before anything else runs between them.
-void BM_HostReadLoop(benchmark::State& state) {
-    double perPacket = 0;
-    for (auto _ : state) {
-        double seconds = OnStreamThread([] {
-            auto input = OpenCapture(kPcm, kRate, kChannels, kPeriod);
-            std::vector<float> buffer(size_t(kPeriod) * kChannels);
-            auto start = std::chrono::steady_clock::now();
-            for (size_t i = 0; i < kPackets; ++i) benchmark::DoNotOptimize(input->Next(buffer.data()));
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kPackets;
-        });
-        state.SetIterationTime(seconds * kPackets);
-        perPacket += seconds;
-    }
-    state.counters["per_packet_us"] = perPacket / double(state.iterations()) * 1e6;
-}
 BENCHMARK(BM_HostReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_ReadAndProcessLoop(benchmark::State& state) {
-    double perPacket = 0;
-    for (auto _ : state) {
-        double seconds = OnStreamThread([] { return ReadAndProcessLoop(kPackets); });
-        state.SetIterationTime(seconds * kPackets);
-        perPacket += seconds;
-    }
-    state.counters["per_packet_us"] = perPacket / double(state.iterations()) * 1e6;
-}
 BENCHMARK(BM_ReadAndProcessLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Each run of the host is followed by a run of each peer, so that the three see the same machine.
