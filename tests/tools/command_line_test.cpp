@@ -1,5 +1,5 @@
 // The tools' command lines as a user types them: usage errors, help that tells this build's truth,
-// and the endpoints spectrum-view takes.
+// the version, and the endpoints spectrum-view takes.
 #include <gtest/gtest.h>
 
 #include "tests/tools/host_fixture.h"
@@ -50,6 +50,22 @@ TEST(CommandLine, HelpTellsWhatTheLinuxBuildDoes) {
     EXPECT_EQ(view.out.find("window"), std::string::npos) << view.out;
     EXPECT_NE(view.out.find("--list-endpoints"), std::string::npos) << view.out;
     EXPECT_NE(view.out.find("ENDPOINT TEXT={6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}"), std::string::npos) << view.out;
+}
+
+// Every tool says its name and the project's version, on standard output, and runs nothing.
+TEST(CommandLine, VersionIsTheToolsNameAndTheProjectVersion) {
+    const struct {
+        const char* program;
+        std::string name;
+    } tools[] = {{APO_HOST, "apo-host"}, {SPECTRUM_VIEW, "spectrum-view"}, {SPECTRUM_REPLAY, "spectrum-replay"}};
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        ToolRun run = RunTool({tool.program, "--version"});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, tool.name + " " VEDUDUZO_VERSION "\n");
+        EXPECT_NE(RunTool({tool.program, "--help"}).out.find("--version"), std::string::npos) << "help lists it";
+    }
 }
 
 // Without ENDPOINT spectrum-view reads the endpoint apo-host runs on by default, and it lists the

@@ -6,11 +6,12 @@
 # COM loads or in the system folder, a handover too slow for the analysis thread's wait refused,
 # runs beside busy loops on one core that give the Linux host's records or are refused, a PNG
 # picture, a viewer in a second process during a real-time run, the render endpoint, the command
-# line (help, usage errors, a path that starts with /, --seconds of an input), a machine without
-# endpoints, and bad input. BIN holds apo-host.exe, spectrum-view.exe, VEDUDUZO.DLL, NOCLASS.DLL.
+# line (help, --version, usage errors, a path that starts with /, --seconds of an input), a machine
+# without endpoints, and bad input. BIN holds apo-host.exe, spectrum-view.exe, spectrum-replay.exe,
+# VEDUDUZO.DLL, NOCLASS.DLL; VERSION is the project's.
 set -euo pipefail
 WINE_PREFIX_DIR=$1 WINE_ARCH=$2
-bin=$3 linux_host=$4 folder=$5
+bin=$3 linux_host=$4 folder=$5 version=$6
 here=$(dirname "$0")
 source "$here/wine_env.sh"
 
@@ -43,6 +44,10 @@ for promise in "WAV file of 16-, 24- or 32-bit integers or 32-bit floats" "a 32-
 done
 grep -qiE "libsndfile|svg|flac" <<<"$help" && fail "apo-host's help promises what Windows refuses: $help"
 view_help=$(view --help)
+for tool in apo-host spectrum-view spectrum-replay; do
+  said=$(wine "$bin/$tool.exe" --version | tr -d '\r')
+  [[ $said == "$tool $version" ]] || fail "$tool --version says: $said"
+done
 grep -qF -- "--window" <<<"$view_help" || fail "spectrum-view's help has no --window"
 grep -qF "ENDPOINT TEXT=the default capture endpoint" <<<"$view_help" || fail "spectrum-view's help names no default endpoint"
 status=0

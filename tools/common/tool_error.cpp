@@ -18,6 +18,9 @@ ToolError CannotWrite(const std::string& name, const std::string& why) {
 int ToolMain(const char* tool, int argc, char** argv, const std::function<int(int argc, char** argv)>& body) {
     try {
         std::vector<std::string> arguments = Utf8Arguments(argc, argv);
+        // The parse names the tool by its first argument: the tool's own name, whatever its file.
+        if (arguments.empty()) arguments.emplace_back();
+        arguments[0] = tool;
         std::vector<char*> values;
         for (std::string& argument : arguments) values.push_back(argument.data());
         values.push_back(nullptr);

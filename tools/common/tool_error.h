@@ -22,6 +22,7 @@ private:
 ToolError CannotRead(const std::string& name, const std::string& why);
 ToolError CannotWrite(const std::string& name, const std::string& why);
 
-// A tool's main: the body's exit status, run on the arguments in UTF-8 (Utf8Arguments), or
-// "TOOL: message" on standard error and the failure's status when it throws.
+// A tool's main: the body's exit status, run on the arguments in UTF-8 (Utf8Arguments) with TOOL
+// first in place of the program's path, or "TOOL: message" on standard error and the failure's
+// status when it throws.
 int ToolMain(const char* tool, int argc, char** argv, const std::function<int(int argc, char** argv)>& body);
