@@ -32,9 +32,12 @@ std::vector<WideString> ListValue(const RegistryKey& key, const WCHAR* name, con
 
 }  // namespace
 
+WideString FlowKeyPath(const std::string& flow) {
+    return WSTR("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\MMDevices\\Audio\\") + WideText(flow);
+}
+
 WideString EndpointKeyPath(const EndpointKeyName& endpoint) {
-    return WSTR("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\MMDevices\\Audio\\") + WideText(endpoint.flow) +
-           WSTR("\\") + WideText(endpoint.guid);
+    return FlowKeyPath(endpoint.flow) + WSTR("\\") + WideText(endpoint.guid);
 }
 
 WideString BackupKeyPath(const EndpointKeyName& endpoint) {

@@ -26,7 +26,9 @@ inline constexpr WCHAR kInstalling[] = WSTR("installing");
 inline constexpr WCHAR kInstalled[] = WSTR("installed");
 inline constexpr WCHAR kRemoving[] = WSTR("removing");
 
-// The endpoint's key and its backup's, under HKLM.
+// The key of every endpoint of a flow ("Render", "Capture"), the endpoint's key and its backup's,
+// under HKLM.
+WideString FlowKeyPath(const std::string& flow);
 WideString EndpointKeyPath(const EndpointKeyName& endpoint);
 WideString BackupKeyPath(const EndpointKeyName& endpoint);
 

@@ -200,8 +200,7 @@ std::vector<std::string> BindingLines(const EndpointKeyName& endpoint) {
 
 bool AnyEndpointHoldsOurClass() {
     for (const char* flow : {"Render", "Capture"}) {
-        WideString audio = EndpointKeyPath({flow, ""});
-        audio.pop_back();  // the trailing backslash before the empty GUID
+        WideString audio = FlowKeyPath(flow);
         std::optional<RegistryKey> endpoints = RegistryKey::Open(audio);
         if (!endpoints) continue;
         for (const WideString& guid : endpoints->SubkeyNames()) {
