@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/types.h"
 #include "tools/apo-endpoint/audio_service.h"
 #include "tools/apo-endpoint/binding.h"
 #include "tools/apo-endpoint/class_registration.h"
@@ -45,8 +46,19 @@ EndpointKeyName KeyOf(const std::string& endpoint) {
     return *key;
 }
 
+// The 32-bit tool writes the endpoints' keys where the 64-bit engine reads them, but registers the
+// 32-bit module, which that engine cannot load.
+bool RunsOn64BitWindows() {
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
 void Install(const Request& request) {
     EndpointKeyName key = KeyOf(request.endpoint);
+    if (RunsOn64BitWindows())
+        WriteLine(stdout,
+                  "this is the 32-bit apo-endpoint on 64-bit Windows, whose audio engine loads 64-bit modules "
+                  "only: install from the win64 package for the engine to load the effect");
     std::optional<KeyOwnership> ownership;
     if (request.takeOwnership) ownership.emplace(EndpointKeyPath(key));
     InstallPlan plan = PlanInstall(key, request.install);
