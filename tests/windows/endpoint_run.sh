@@ -151,6 +151,26 @@ same pristine rolled_back "the run after an install cut short"
 regq "$backup" >/dev/null 2>&1 && fail "the rolled back install left its backup"
 regq 'HKEY_LOCAL_MACHINE\Software\VEDUDUZO' >/dev/null 2>&1 && fail "the tool's own key is left without a backup"
 
+# A remove cut short: its backup in the removing state, half the values put back. The next
+# remove finishes it.
+ep 0 "" install
+wine_reg add "$backup" /v state /d removing $view /f >/dev/null
+wine_reg delete "$fx" /v "$effects,1" $view /f >/dev/null
+ep 0 "" remove
+export_key finished "$endpoint"
+same pristine finished "the remove after a remove cut short"
+class_registered && fail "the finished remove left the class registered"
+
+# A registration that a killed apo-host run left (its mark names no running process) is
+# registered over, and the mark goes.
+wine_regsvr32 /s "$(win "$bin/VEDUDUZO.DLL")" || fail "regsvr32 cannot register the module"
+wine_reg add "$(clsid_key)" /v 'apo-host run' /d '1 0' $class_view /f >/dev/null
+ep 0 "" install
+wine_reg query "$(clsid_key)" /v 'apo-host run' $class_view >/dev/null 2>&1 && fail "install left a dead run's mark"
+class_registered || fail "install did not register over a dead run's registration"
+ep 0 "" remove
+class_registered && fail "remove left the class registered"
+
 if ((failures)); then
   echo "$failures failure(s)" >&2
   exit 1
