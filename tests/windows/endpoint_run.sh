@@ -161,13 +161,27 @@ export_key finished "$endpoint"
 same pristine finished "the remove after a remove cut short"
 class_registered && fail "the finished remove left the class registered"
 
-# A registration that a killed apo-host run left (its mark names no running process) is
-# registered over, and the mark goes.
-wine_regsvr32 /s "$(win "$bin/VEDUDUZO.DLL")" || fail "regsvr32 cannot register the module"
-wine_reg add "$(clsid_key)" /v 'apo-host run' /d '1 0' $class_view /f >/dev/null
+# A registration that a running apo-host made for its run alone is refused; once that run is
+# killed, its registration is registered over and its mark goes.
+mark_of_run() { wine_reg query "$(clsid_key)" /v 'apo-host run' $class_view >/dev/null 2>&1; }
+"$wine_loader" "$bin/apo-host.exe" --pace realtime --seconds 3600 --endpoint "$guid" >/dev/null 2>&1 &
+host_pid=$!
+for ((i = 0; i < 100; i++)); do
+  mark_of_run && break
+  sleep 0.2
+done
+mark_of_run || fail "apo-host marks no registration for its run"
+# The run publishes in the endpoint's Properties: only FxProperties is compared.
+export_key host_running "$fx"
+ep 1 "registered by a running apo-host" install
+export_key host_refused "$fx"
+same host_running host_refused "install beside a running apo-host"
+regq "$backup" >/dev/null 2>&1 && fail "install beside a running apo-host left a backup"
+kill -9 $host_pid 2>/dev/null
+wait $host_pid 2>/dev/null
 ep 0 "" install
-wine_reg query "$(clsid_key)" /v 'apo-host run' $class_view >/dev/null 2>&1 && fail "install left a dead run's mark"
-class_registered || fail "install did not register over a dead run's registration"
+mark_of_run && fail "install left a killed run's mark"
+class_registered || fail "install did not register over a killed run's registration"
 ep 0 "" remove
 class_registered && fail "remove left the class registered"
 
