@@ -95,6 +95,19 @@ TEST_F(EndpointBinding, ASecondInstallChangesNothing) {
     EXPECT_EQ(Dump(), installed);
 }
 
+// Another program changed a slot after the install: a new install does not write over it, and
+// remove still puts back what the backup holds.
+TEST_F(EndpointBinding, ASlotChangedSinceTheInstallIsLeftToRemove) {
+    std::string before = Dump();
+    Install();
+    SetFx(kStream, TextValue(kForeign));
+    std::string changed = Dump();
+    EXPECT_NE(FailureOf([] { Install(); }).find("has changed since: run remove, then install"), std::string::npos);
+    EXPECT_EQ(Dump(), changed);
+    Remove(kCapture);
+    EXPECT_EQ(Dump(), before);
+}
+
 TEST_F(EndpointBinding, RemovePutsTheRegistryBackAsItWasFound) {
     std::string before = Dump();
     Install();

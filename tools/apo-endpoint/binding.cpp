@@ -119,7 +119,11 @@ InstallPlan PlanInstall(const EndpointKeyName& endpoint, const InstallOptions& o
                         " was cut short: what it wrote is put back as the backup held it; run install again");
     }
     InstallPlan plan{endpoint, {}, {kInstalling, {}, {}}, {}};
-    for (EndpointValue& slot : WantedValues(key, options, plan.notes))
+    // Installed already, a slot that differs was changed since by another hand: said as that,
+    // not as a class to displace.
+    InstallOptions planned = options;
+    planned.replace = options.replace || backup.has_value();
+    for (EndpointValue& slot : WantedValues(key, planned, plan.notes))
         if (CurrentValue(key, slot) != slot.value) plan.values.push_back(slot);
     if (backup) {
         if (!plan.values.empty())
