@@ -362,6 +362,8 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     });
 }
 
+LSTATUS RegDeleteKeyExW(HKEY hKey, LPCWSTR lpSubKey, REGSAM, DWORD) { return RegDeleteKeyW(hKey, lpSubKey); }
+
 LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
     platform_linux::CountSystemCall();
     return Locked([&](Registry& reg) -> LSTATUS {

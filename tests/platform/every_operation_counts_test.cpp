@@ -139,6 +139,7 @@ TEST_F(EveryOperationCountsTest, EachExportedOperationIsCalledAndCounts) {
              RegCloseKey(key);
          }},
         {"RegDeleteKeyW", [] { RegDeleteKeyW(HKEY_CLASSES_ROOT, WSTR("Counted")); }},
+        {"RegDeleteKeyExW", [] { RegDeleteKeyExW(HKEY_CLASSES_ROOT, WSTR("Counted"), KEY_WOW64_64KEY, 0); }},
         {"RegDeleteTreeW", [] { RegDeleteTreeW(HKEY_CLASSES_ROOT, WSTR("Counted")); }},
     };
 

@@ -26,12 +26,6 @@ std::string LoadError(DWORD error) {
 
 }  // namespace
 
-std::string ModuleBesideExecutable() {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (self.parent_path() / "VEDUDUZO.DLL").string();
-}
-
 // The registration records the module's whole path, so the platform loads it by that. The
 // layer's registry lives in the process, so nothing of a run's registration outlives it.
 void ApoModule::Register() {

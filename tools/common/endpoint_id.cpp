@@ -17,3 +17,16 @@ std::optional<std::string> NormalizeEndpointGuid(const std::string& text) {
 }
 
 WideString EndpointDeviceId(const std::string& guid) { return kCaptureDeviceIdPrefix + WideText(guid); }
+
+std::optional<EndpointKeyName> EndpointKeyOf(const std::string& deviceId) {
+    const std::string prefix = "{0.0.";
+    const std::string middle = ".00000000}.";
+    if (deviceId.size() < prefix.size() + 1 + middle.size() || deviceId.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    if (deviceId.compare(prefix.size() + 1, middle.size(), middle) != 0) return std::nullopt;
+    char flow = deviceId[prefix.size()];
+    if (flow != '0' && flow != '1') return std::nullopt;
+    std::optional<std::string> guid = NormalizeEndpointGuid(deviceId.substr(prefix.size() + 1 + middle.size()));
+    if (!guid) return std::nullopt;
+    return EndpointKeyName{flow == '0' ? "Render" : "Capture", *guid};
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/com_ref.h"
 #include "platform/mmdevice.h"
@@ -9,6 +10,19 @@
 // The enumerator; COM must be initialized on the thread. ToolError when the enumerator fails, or
 // when an endpoint names no device.
 ComRef<IMMDeviceEnumerator> DeviceEnumerator();
+
+// An endpoint as the listings show it: its device ID, "render" or "capture", its state in words
+// and its friendly name.
+struct EndpointEntry {
+    std::string id;
+    std::string flow;
+    std::string state;
+    std::string name;
+};
+// Every endpoint in every state, render then capture. ToolError when the platform cannot list them.
+std::vector<EndpointEntry> EnumerateEndpoints(IMMDeviceEnumerator* enumerator);
+// Whether the state words are those of an active endpoint.
+bool IsActive(const EndpointEntry& entry);
 
 // The text, then what gives a machine without endpoints some: under Wine without a sound card,
 // ALSA's null device as the default.

@@ -19,6 +19,21 @@ std::string StringProperty(IPropertyStore* store, const PROPERTYKEY& key) {
     return NarrowText(text);
 }
 
+std::string StateText(DWORD state) {
+    switch (state) {
+    case DEVICE_STATE_ACTIVE:
+        return "active";
+    case DEVICE_STATE_DISABLED:
+        return "disabled";
+    case DEVICE_STATE_NOTPRESENT:
+        return "not present";
+    case DEVICE_STATE_UNPLUGGED:
+        return "unplugged";
+    default:
+        return "state " + std::to_string(state);
+    }
+}
+
 }  // namespace
 
 ComRef<IMMDeviceEnumerator> DeviceEnumerator() {
@@ -36,6 +51,28 @@ std::string DeviceIdText(IMMDevice* device) {
     CoTaskMemFree(id);
     return NarrowText(text);
 }
+
+std::vector<EndpointEntry> EnumerateEndpoints(IMMDeviceEnumerator* enumerator) {
+    std::vector<EndpointEntry> entries;
+    for (EDataFlow flow : {eRender, eCapture}) {
+        ComRef<IMMDeviceCollection> devices;
+        HRESULT hr = enumerator->EnumAudioEndpoints(flow, DEVICE_STATEMASK_ALL, devices.Out());
+        if (FAILED(hr)) throw ToolError("the platform cannot list its endpoints: " + HresultText(hr));
+        UINT count = 0;
+        devices->GetCount(&count);
+        for (UINT i = 0; i < count; ++i) {
+            ComRef<IMMDevice> device;
+            if (FAILED(devices->Item(i, device.Out()))) continue;
+            DWORD state = 0;
+            device->GetState(&state);
+            entries.push_back({DeviceIdText(device.get()), flow == eRender ? "render" : "capture", StateText(state),
+                               FriendlyName(device.get())});
+        }
+    }
+    return entries;
+}
+
+bool IsActive(const EndpointEntry& entry) { return entry.state == StateText(DEVICE_STATE_ACTIVE); }
 
 std::string EndpointGuidText(IPropertyStore* store) { return StringProperty(store, PKEY_AudioEndpoint_GUID); }
 

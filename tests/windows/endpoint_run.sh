@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# endpoint_run.sh PREFIX ARCH BIN KEY_SECURITY [TOOL_ARCH]: apo-endpoint.exe of BIN (the folder
+# holding the tools and the modules: the build's bin/, or an unpacked package) on Wine's own
+# endpoints and registry, in a fresh prefix PREFIX of ARCH; TOOL_ARCH (default ARCH) is the
+# tool's width, win32 in a win64 prefix for the 32-bit tool writing the 64-bit view. Install,
+# a second install, a foreign class, remove, bad input and runs cut short, each compared with
+# exports of the registry; KEY_SECURITY prints a key's security for --take-ownership.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+WINE_PREFIX_DIR=$1 WINE_ARCH=$2 bin=$(cd "$3" && pwd) key_security=$4 tool_arch=${5:-$2}
+source "$here/wine_env.sh"
+bash "$here/wine_prefix.sh" create "$WINE_PREFIX_DIR" "$WINE_ARCH" >/dev/null 2>&1 ||
+  { echo "FAIL: cannot make the prefix" >&2; exit 1; }
+trap 'wineserver -k 2>/dev/null' EXIT
+work="$WINE_PREFIX_DIR-endpoint"
+rm -rf "$work" && mkdir -p "$work"
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+win() { winepath -w "$1"; }
+
+# The classes live in the registry view of the tool's width; the endpoints only in the 64-bit one.
+view=/reg:64
+[[ $WINE_ARCH == win32 ]] && view=
+class_view=$view
+[[ $tool_arch == win32 && $WINE_ARCH == win64 ]] && class_view=/reg:32
+regq() { wine_reg query "$@" $view; }
+
+# run STATUS CAUSE TOOL ARGS...: the tool's run ends with STATUS; a failure's standard error is
+# one line holding CAUSE, its output is in $out.
+run() {
+  local status=$1 cause=$2 tool=$3
+  shift 3
+  out=$(wine "$tool" "$@" 2>"$work/err" | tr -d '\r')
+  local got=${PIPESTATUS[0]}
+  local err
+  err=$(tr -d '\r' <"$work/err")
+  [[ $got == "$status" ]] || fail "apo-endpoint $* ended $got, not $status: $out $err"
+  if [[ $status != 0 ]]; then
+    [[ $(wc -l <<<"$err") == 1 && $err == "apo-endpoint: "*"$cause"* ]] || fail "apo-endpoint $*: not one line with '$cause': $err"
+  fi
+}
+ep() { run "$1" "$2" "$bin/apo-endpoint.exe" "${@:3}"; }
+
+# The endpoints as apo-endpoint lists them.
+ep 0 "" list
+echo "$out"
+capture=$(awk '$2 == "capture" { print $1; exit }' <<<"$out")
+render=$(awk '$2 == "render" { print $1; exit }' <<<"$out")
+[[ $capture == *.\{*\} && $render == *.\{*\} ]] || { echo "FAIL: Wine lists no render and capture endpoint" >&2; exit 1; }
+guid=${capture##*.}
+audio='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\MMDevices\Audio'
+endpoint="$audio\\Capture\\$guid"
+fx="$endpoint\\FxProperties"
+backup="HKEY_LOCAL_MACHINE\\Software\\VEDUDUZO\\apo-endpoint\\Capture\\$guid"
+effects='{D04E05A6-594B-4FB6-A80D-01AF5EED7D1D}'
+foreign='{ABCDEF00-1111-2222-3333-444444444444}'
+
+# export NAME KEY: the key, and all below it, into $work/NAME.reg ("absent" when it is not there).
+export_key() {
+  wine_reg export "$2" "$(win "$work/$1.reg")" $view /y >/dev/null 2>&1 || echo absent >"$work/$1.reg"
+}
+same() { cmp -s "$work/$1.reg" "$work/$2.reg" || fail "$3: the registry differs from before"; }
+class_registered() { wine_reg query "$(clsid_key)\\InprocServer32" $class_view >/dev/null 2>&1; }
+clsid_key() { echo "HKEY_CLASSES_ROOT\\CLSID\\$ours"; }
+
+export_key pristine "$endpoint"
+
+# Bad input first, each leaving the endpoint as it was.
+ep 1 "is a render endpoint" install "$render"
+ep 1 "no endpoint has the GUID" install '{00000000-0000-0000-0000-000000000001}'
+ep 2 "is not an endpoint GUID or device ID" install not-an-endpoint
+ep 1 "has no backup" remove
+mkdir -p "$work/alone" && cp "$bin/apo-endpoint.exe" "$work/alone/"
+ep_alone() { run "$1" "$2" "$work/alone/apo-endpoint.exe" "${@:3}"; }
+ep_alone 1 "VEDUDUZO.DLL is missing" install
+export_key after_bad "$endpoint"
+same pristine after_bad "bad input"
+regq "$backup" >/dev/null 2>&1 && fail "bad input left a backup"
+
+# Install on the default capture endpoint: the class registered, ours in the slots, a backup.
+# --take-ownership gives the key back its security as it was; --restart-audio says Wine has none.
+security_path=${endpoint#HKEY_LOCAL_MACHINE\\}
+before=$(wine "$key_security" "$security_path" | tr -d '\r')
+ep 0 "" install --take-ownership --restart-audio
+grep -q "no audio service" <<<"$out" || fail "--restart-audio does not say that Wine has no audio service: $out"
+after=$(wine "$key_security" "$security_path" | tr -d '\r')
+[[ -n $before && $before == "$after" ]] || fail "--take-ownership changed the key's security: '$before' then '$after'"
+ep 0 "" list
+ours=$(awk '$3 == "(ours)" { print $2; exit }' <<<"$out")
+[[ $ours == \{*\} ]] || fail "the listing marks no class as ours: $out"
+class_registered || fail "install did not register the class"
+for pid in 1 5; do
+  regq "$fx" /v "$effects,$pid" | grep -qi "$ours" || fail "slot $pid does not hold our class"
+done
+regq "$fx" /v '{D3993A3F-99C2-4402-B5EC-A92A0367664B},5' | grep -qi '{C18E2F7E-933D-4965-B7D1-1EEF228D2AF3}' ||
+  fail "the stream slot's modes are not the default mode"
+regq "$backup" /v state | grep -q installed || fail "no backup in the installed state"
+if [[ $WINE_ARCH == win64 ]]; then
+  wine_reg query "$fx" /reg:32 >/dev/null 2>&1 && fail "the 32-bit view has the endpoint's FxProperties"
+fi
+
+# A second install changes nothing.
+export_key installed "$endpoint"
+export_key installed_backup "$backup"
+ep 0 "" install "$capture"
+export_key again "$endpoint"
+export_key again_backup "$backup"
+same installed again "a second install"
+same installed_backup again_backup "a second install's backup"
+
+# The folder's apo-host.exe and spectrum-view.exe run on the installed registration, which the
+# host uses as it is and leaves in place.
+wine "$bin/apo-host.exe" --seconds 1 --endpoint "$guid" >"$work/summary.txt" 2>&1 ||
+  fail "apo-host.exe does not run on the installed registration: $(tr -d '\r' <"$work/summary.txt")"
+said=$(wine "$bin/spectrum-view.exe" --once --endpoint "$guid" | tr -d '\r')
+[[ $said == "zero "* ]] || fail "spectrum-view.exe --once does not read the run's zero record: $said"
+class_registered || fail "the apo-host run removed the installed registration"
+wine_reg query "$(clsid_key)" /v 'apo-host run' $class_view >/dev/null 2>&1 && fail "the apo-host run marked the installed registration"
+export_key after_host "$endpoint"
+same installed after_host "an apo-host run on the installed registration"
+
+# A damaged backup: remove refuses, nothing changed; mended, remove puts the endpoint back.
+wine_reg add "$backup" /v state /d broken $view /f >/dev/null
+export_key damaged "$endpoint"
+ep 1 "is damaged" remove
+export_key damaged_after "$endpoint"
+same damaged damaged_after "remove of a damaged backup"
+regq "$backup" /v state | grep -q broken || fail "remove changed the damaged backup"
+wine_reg add "$backup" /v state /d installed $view /f >/dev/null
+ep 0 "" remove --take-ownership
+export_key removed "$endpoint"
+same pristine removed "install then remove"
+class_registered && fail "remove left the class registered"
+regq "$backup" >/dev/null 2>&1 && fail "remove left the backup"
+
+# A foreign class in the pre-mix slot: refused, then displaced with --replace, given back by remove.
+wine_reg add "$fx" /v "$effects,1" /d "$foreign" $view /f >/dev/null
+export_key foreign "$endpoint"
+ep 1 "holds the class $foreign: --replace" install
+export_key foreign_refused "$endpoint"
+same foreign foreign_refused "a refused install"
+class_registered && fail "a refused install registered the class"
+ep 0 "" install --replace
+regq "$fx" /v "$effects,1" | grep -qi "$ours" || fail "--replace did not put our class in the pre-mix slot"
+ep 0 "" remove
+export_key foreign_removed "$endpoint"
+same foreign foreign_removed "remove after --replace"
+wine_reg delete "$fx" $view /f >/dev/null
+
+# An install cut short: its backup in the installing state, half the values written. The next
+# run puts the endpoint back as it was found and says so.
+wine_reg add "$backup" /v state /d installing $view /f >/dev/null
+wine_reg add "$backup" /v added /t REG_MULTI_SZ /d "FxProperties\\$effects,1\\0FxProperties\\$effects,5" $view /f >/dev/null
+wine_reg add "$backup" /v created /t REG_MULTI_SZ /d FxProperties $view /f >/dev/null
+wine_reg add "$fx" /v "$effects,1" /d "$ours" $view /f >/dev/null
+ep 1 "was cut short" install
+export_key rolled_back "$endpoint"
+same pristine rolled_back "the run after an install cut short"
+regq "$backup" >/dev/null 2>&1 && fail "the rolled back install left its backup"
+regq 'HKEY_LOCAL_MACHINE\Software\VEDUDUZO' >/dev/null 2>&1 && fail "the tool's own key is left without a backup"
+
+# A remove cut short: its backup in the removing state, half the values put back. The next
+# remove finishes it.
+ep 0 "" install
+wine_reg add "$backup" /v state /d removing $view /f >/dev/null
+wine_reg delete "$fx" /v "$effects,1" $view /f >/dev/null
+ep 0 "" remove
+export_key finished "$endpoint"
+same pristine finished "the remove after a remove cut short"
+class_registered && fail "the finished remove left the class registered"
+
+# A registration that a running apo-host made for its run alone is refused; once that run is
+# killed, its registration is registered over and its mark goes.
+mark_of_run() { wine_reg query "$(clsid_key)" /v 'apo-host run' $class_view >/dev/null 2>&1; }
+"$wine_loader" "$bin/apo-host.exe" --pace realtime --seconds 3600 --endpoint "$guid" >/dev/null 2>&1 &
+host_pid=$!
+for ((i = 0; i < 100; i++)); do
+  mark_of_run && break
+  sleep 0.2
+done
+mark_of_run || fail "apo-host marks no registration for its run"
+# The run publishes in the endpoint's Properties: only FxProperties is compared.
+export_key host_running "$fx"
+ep 1 "registered by a running apo-host" install
+export_key host_refused "$fx"
+same host_running host_refused "install beside a running apo-host"
+regq "$backup" >/dev/null 2>&1 && fail "install beside a running apo-host left a backup"
+kill -9 $host_pid 2>/dev/null
+wait $host_pid 2>/dev/null
+ep 0 "" install
+mark_of_run && fail "install left a killed run's mark"
+class_registered || fail "install did not register over a killed run's registration"
+ep 0 "" remove
+class_registered && fail "remove left the class registered"
+
+if ((failures)); then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "apo-endpoint: every case passed"

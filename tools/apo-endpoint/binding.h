@@ -1,0 +1,49 @@
+// The effect bound to a capture endpoint where the audio engine looks for a local effect: the
+// values install writes under the endpoint's key, with the backup of what they replace, and remove
+// putting back what the backup holds. Plain registry code, the same on both builds.
+//
+// The slots: the pre-mix effect {D04E05A6-594B-4FB6-A80D-01AF5EED7D1D},1 for the engines before
+// Windows 8.1, and the stream effect ,5 with its processing modes {D3993A3F-...},5 = the default
+// mode for 8.1 and later. Where the endpoint has the composite stream effect ,13 (1803 and
+// later), the engine reads that list instead of ,5: our class joins the end of the list, which
+// chains it after the effects already there and displaces none of them, and ,5 is left alone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/apo-endpoint/backup.h"
+
+struct InstallOptions {
+    // Displace another effect's class in a slot (remove gives it back).
+    bool replace = false;
+    // Turn the endpoint's enhancements switch off when it disables every effect.
+    bool enableEffects = false;
+};
+
+// What an install would do, found before anything is written.
+struct InstallPlan {
+    EndpointKeyName endpoint;
+    std::vector<EndpointValue> values;
+    Backup backup;
+    // For the person: what the endpoint is found with (the enhancements switch, say).
+    std::vector<std::string> notes;
+};
+
+// ToolError, with nothing changed, when the endpoint has no key, another class holds a slot
+// (without --replace), a backup is damaged or a run was cut short: then what that run wrote is
+// put back first, and the error says so. No values when it is installed already.
+InstallPlan PlanInstall(const EndpointKeyName& endpoint, const InstallOptions& options);
+// The backup, then the values, read back; ToolError with the registry as it was when one fails.
+void ApplyInstall(const InstallPlan& plan);
+
+// Puts back what the backup holds and deletes it; ToolError with nothing changed when there is
+// no backup, or it is damaged, or a write fails. A run that was cut short is finished.
+void Remove(const EndpointKeyName& endpoint);
+
+// For the listing: a line per effect bound to the endpoint ("SLOT  CLASS", ours marked), then
+// whether the enhancements switch disables them, and the backup's state when there is one.
+std::vector<std::string> BindingLines(const EndpointKeyName& endpoint);
+
+// Whether the FxProperties of any endpoint, render or capture, names our class.
+bool AnyEndpointHoldsOurClass();

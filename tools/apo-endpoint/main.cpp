@@ -1,0 +1,131 @@
+// apo-endpoint: binds the effect to a capture endpoint so that the audio engine loads it, keeping
+// a backup of what it changes, and puts that back.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/types.h"
+#include "tools/apo-endpoint/audio_service.h"
+#include "tools/apo-endpoint/binding.h"
+#include "tools/apo-endpoint/class_registration.h"
+#include "tools/apo-endpoint/key_ownership.h"
+#include "tools/common/com_apartment.h"
+#include "tools/common/command_line.h"
+#include "tools/common/console_text.h"
+#include "tools/common/endpoint.h"
+#include "tools/common/endpoint_lookup.h"
+#include "tools/common/tool_error.h"
+
+namespace {
+
+struct Request {
+    std::string endpoint;
+    InstallOptions install;
+    bool takeOwnership = false;
+    bool restartAudio = false;
+};
+
+int List() {
+    ComApartment apartment;
+    std::vector<EndpointEntry> entries = EnumerateEndpoints(DeviceEnumerator().get());
+    if (entries.empty()) throw ToolError(WithEndpointRemedy("the platform lists no audio endpoint"));
+    for (const EndpointEntry& entry : entries) {
+        WriteLine(stdout, entry.id + "  " + entry.flow + "  " + entry.state + "  " + entry.name);
+        if (std::optional<EndpointKeyName> key = EndpointKeyOf(entry.id))
+            for (const std::string& line : BindingLines(*key)) WriteLine(stdout, "    " + line);
+    }
+    return kExitSuccess;
+}
+
+EndpointKeyName KeyOf(const std::string& endpoint) {
+    std::string id = DeviceIdText(FindEndpoint(DeviceEnumerator().get(), endpoint).get());
+    std::optional<EndpointKeyName> key = EndpointKeyOf(id);
+    if (!key) throw ToolError("endpoint " + id + " has a device ID of a form whose registry key is not known");
+    return *key;
+}
+
+// The 32-bit tool writes the endpoints' keys where the 64-bit engine reads them, but registers the
+// 32-bit module, which that engine cannot load.
+bool RunsOn64BitWindows() {
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+void Install(const Request& request) {
+    EndpointKeyName key = KeyOf(request.endpoint);
+    if (RunsOn64BitWindows())
+        WriteLine(stdout,
+                  "this is the 32-bit apo-endpoint on 64-bit Windows, whose audio engine loads 64-bit modules "
+                  "only: install from the win64 package for the engine to load the effect");
+    std::optional<KeyOwnership> ownership;
+    if (request.takeOwnership) ownership.emplace(EndpointKeyPath(key));
+    InstallPlan plan = PlanInstall(key, request.install);
+    for (const std::string& note : plan.notes) WriteLine(stdout, note);
+    bool registered = RegisterEffectClass();
+    try {
+        ApplyInstall(plan);
+    } catch (const ToolError&) {
+        if (registered) UnregisterEffectClass();
+        throw;
+    }
+    if (registered) WriteLine(stdout, "registered the effect class from the module beside apo-endpoint");
+    WriteLine(stdout, plan.values.empty() ? "the effect is installed on endpoint " + key.guid + " already"
+                                          : "the effect is installed on endpoint " + key.guid);
+}
+
+void Remove(const Request& request) {
+    EndpointKeyName key = KeyOf(request.endpoint);
+    {
+        std::optional<KeyOwnership> ownership;
+        if (request.takeOwnership) ownership.emplace(EndpointKeyPath(key));
+        Remove(key);
+    }
+    WriteLine(stdout, "the effect is removed from endpoint " + key.guid + ": what it replaced is back");
+    if (!AnyEndpointHoldsOurClass() && UnregisterEffectClass())
+        WriteLine(stdout, "no endpoint names the effect class any more: it is unregistered");
+}
+
+int EndpointMain(int argc, char** argv) {
+    CLI::App app{
+        "Binds the effect to a capture endpoint, where the audio engine loads it, keeping a backup of what it "
+        "changes; remove puts that back. Run elevated: the endpoints' keys belong to the system."};
+    app.require_subcommand(1, 1);
+    Request request;
+    app.add_subcommand("list", "Every endpoint: flow, state, name, the effects bound (ours marked), its enhancements");
+    CLI::App* install = app.add_subcommand("install",
+                                           "Registers the module beside the tool if its class is not, "
+                                           "and binds the effect to the endpoint");
+    CLI::App* remove = app.add_subcommand("remove",
+                                          "Puts back what install changed on the endpoint, and unregisters "
+                                          "the module once no endpoint names it");
+    install->add_flag("--replace", request.install.replace, "Displace another effect's class (remove gives it back)");
+    install->add_flag("--enable-effects", request.install.enableEffects,
+                      "Turn the endpoint's enhancements on where they disable every effect");
+    for (CLI::App* command : {install, remove}) {
+        command->add_option("ENDPOINT", request.endpoint,
+                            std::string(kEndpointForms) + "; " + DefaultEndpointText() + " when omitted");
+        command->add_flag("--take-ownership", request.takeOwnership,
+                          "Where the endpoint's key grants administrators read access only: take it over for the "
+                          "change, then give back its owner and access list");
+        command->add_flag("--restart-audio", request.restartAudio,
+                          "Restart the audio service afterwards, so that the change takes effect");
+    }
+    if (!ParseCommandLine(app, argc, argv)) return kExitSuccess;
+    if (app.got_subcommand("list")) return List();
+    request.endpoint = ParseEndpoint(request.endpoint);
+    {
+        ComApartment apartment;
+        if (install->parsed())
+            Install(request);
+        else
+            Remove(request);
+    }
+    if (request.restartAudio) WriteLine(stdout, RestartAudioService());
+    return kExitSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return ToolMain("apo-endpoint", argc, argv, EndpointMain); }

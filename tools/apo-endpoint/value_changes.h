@@ -1,0 +1,22 @@
+// Values set under an endpoint's key as one change: all of them, or, when a write or the read
+// back fails, none (what was written put back, subkeys the change made deleted).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "tools/apo-endpoint/registry_access.h"
+
+// A value of a subkey of the endpoint's key ("FxProperties", "Properties"); none to delete it.
+struct EndpointValue {
+    WideString subkey;
+    WideString name;
+    std::optional<RegistryValue> value;
+};
+
+// The value as it is now under `endpointKey`.
+std::optional<RegistryValue> CurrentValue(const WideString& endpointKey, const EndpointValue& slot);
+
+// Sets every value, then reads each back. ToolError, with everything as it was before, when one
+// fails.
+void ApplyValues(const WideString& endpointKey, const std::vector<EndpointValue>& values);
