@@ -66,6 +66,11 @@ same() { cmp -s "$work/$1.reg" "$work/$2.reg" || fail "$3: the registry differs 
 class_registered() { wine_reg query "$(clsid_key)\\InprocServer32" $class_view >/dev/null 2>&1; }
 clsid_key() { echo "HKEY_CLASSES_ROOT\\CLSID\\$ours"; }
 
+# The effect publishes on the endpoint's own store, in its key: a first run of the folder's
+# apo-host.exe (registered for that run alone) leaves the zero record there, as every later run
+# does, so that the key compares equal across the runs below.
+wine "$bin/apo-host.exe" --seconds 1 --endpoint "$guid" >"$work/summary.txt" 2>&1 ||
+  fail "apo-host.exe does not run before the install: $(tr -d '\r' <"$work/summary.txt")"
 export_key pristine "$endpoint"
 
 # Bad input first, each leaving the endpoint as it was.
@@ -115,7 +120,7 @@ same installed_backup again_backup "a second install's backup"
 # host uses as it is and leaves in place.
 wine "$bin/apo-host.exe" --seconds 1 --endpoint "$guid" >"$work/summary.txt" 2>&1 ||
   fail "apo-host.exe does not run on the installed registration: $(tr -d '\r' <"$work/summary.txt")"
-said=$(wine "$bin/spectrum-view.exe" --once --endpoint "$guid" | tr -d '\r')
+said=$(wine "$bin/spectrum-view.exe" --once "$guid" | tr -d '\r')
 [[ $said == "zero "* ]] || fail "spectrum-view.exe --once does not read the run's zero record: $said"
 class_registered || fail "the apo-host run removed the installed registration"
 wine_reg query "$(clsid_key)" /v 'apo-host run' $class_view >/dev/null 2>&1 && fail "the apo-host run marked the installed registration"
