@@ -10,6 +10,7 @@
 #include <alsa/asoundlib.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -139,20 +140,36 @@ BENCHMARK(BM_BareReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostReadLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndProcessLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 // Each run of the host is followed by a run of each peer, so that the three see the same machine.
+// The bare read alone moves by a quarter from one run to the next on a quiet machine, so the
+// ratios are also taken run by run, each host run against the peers' runs after it, and their
+// medians given (`..._median`).
 void BM_LiveLoop(benchmark::State& state) {
     HostOptions options;
     options.module = ModuleBesideExecutable();
     options.endpoint = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
     double loop = 0, apoProcess = 0, bare = 0, peer = 0, packets = 0;
+    std::vector<double> perApoProcess, perUserApoProcess;
     for (auto _ : state) {
         HostReport report = RunLiveHost(options, OpenCapture(kPcm, kRate, kChannels, kPeriod), kPackets * kPeriod);
         state.SetIterationTime(report.stats.wallSeconds);
+        const double runPackets = double(report.stats.buffers);
+        const double runBare = OnStreamThread([] { return BareReadLoop(kPackets); }) * runPackets;
+        const double runPeer = OnStreamThread([] { return ReadAndProcessLoop(kPackets); }) * runPackets;
+        const double added = report.live->loopSeconds - runBare;
+        if (report.stats.apoProcessSeconds > 0) perApoProcess.push_back(added / report.stats.apoProcessSeconds);
+        if (runPeer > runBare) perUserApoProcess.push_back(added / (runPeer - runBare));
         loop += report.live->loopSeconds;
         apoProcess += report.stats.apoProcessSeconds;
-        packets += double(report.stats.buffers);
-        bare += OnStreamThread([] { return BareReadLoop(kPackets); }) * double(report.stats.buffers);
-        peer += OnStreamThread([] { return ReadAndProcessLoop(kPackets); }) * double(report.stats.buffers);
+        packets += runPackets;
+        bare += runBare;
+        peer += runPeer;
     }
     state.counters["stream_per_packet_us"] = loop / packets * 1e6;
     state.counters["apoprocess_per_packet_us"] = apoProcess / packets * 1e6;
@@ -163,6 +180,8 @@ void BM_LiveLoop(benchmark::State& state) {
     // alone inside the host's loop, and APOProcess's whole cost in the user's loop.
     state.counters["host_over_bare_per_apoprocess"] = apoProcess > 0 ? (loop - bare) / apoProcess : 0;
     state.counters["host_over_bare_per_user_apoprocess"] = peer > bare ? (loop - bare) / (peer - bare) : 0;
+    state.counters["host_over_bare_per_apoprocess_median"] = Median(perApoProcess);
+    state.counters["host_over_bare_per_user_apoprocess_median"] = Median(perUserApoProcess);
 }
 BENCHMARK(BM_LiveLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
