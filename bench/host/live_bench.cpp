@@ -80,6 +80,23 @@ double BareReadLoop(size_t packets) {
     return seconds / double(packets);
 }
 
+// Seconds of `packets` reads of `pcm`, each followed by APOProcess.
+double TimedReadAndProcess(IAudioProcessingObjectRT* rt, snd_pcm_t* pcm, size_t packets) {
+    std::vector<float> in(size_t(kPeriod) * kChannels), out(in.size());
+    APO_CONNECTION_PROPERTY inConnection{UINT_PTR(in.data()), kPeriod, BUFFER_VALID,
+                                         APO_CONNECTION_DESCRIPTOR_SIGNATURE};
+    APO_CONNECTION_PROPERTY outConnection{UINT_PTR(out.data()), 0, BUFFER_INVALID, APO_CONNECTION_DESCRIPTOR_SIGNATURE};
+    APO_CONNECTION_PROPERTY* ins[] = {&inConnection};
+    APO_CONNECTION_PROPERTY* outs[] = {&outConnection};
+    auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < packets; ++i) {
+        benchmark::DoNotOptimize(snd_pcm_readi(pcm, in.data(), kPeriod));
+        rt->APOProcess(1, ins, 1, outs);
+        benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Seconds per packet of the loop a user would write to run the effect on the PCM: the bare read
 // into one buffer, then APOProcess from it into another, with the reference engine. What it costs
 // beyond the bare read is APOProcess's whole cost in a loop: its own time, and the time the next
@@ -89,23 +106,10 @@ double ReadAndProcessLoop(size_t packets) {
     double seconds = 0;
     {
         LockedEffect effect(store);
-        snd_pcm_t* pcm = OpenBarePcm();
-        if (!pcm || FAILED(effect.hrLock)) return 0;
-        std::vector<float> in(size_t(kPeriod) * kChannels), out(in.size());
-        APO_CONNECTION_PROPERTY inConnection{UINT_PTR(in.data()), kPeriod, BUFFER_VALID,
-                                             APO_CONNECTION_DESCRIPTOR_SIGNATURE};
-        APO_CONNECTION_PROPERTY outConnection{UINT_PTR(out.data()), 0, BUFFER_INVALID,
-                                              APO_CONNECTION_DESCRIPTOR_SIGNATURE};
-        APO_CONNECTION_PROPERTY* ins[] = {&inConnection};
-        APO_CONNECTION_PROPERTY* outs[] = {&outConnection};
-        auto start = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < packets; ++i) {
-            benchmark::DoNotOptimize(snd_pcm_readi(pcm, in.data(), kPeriod));
-            effect.rt->APOProcess(1, ins, 1, outs);
-            benchmark::ClobberMemory();
+        if (snd_pcm_t* pcm = SUCCEEDED(effect.hrLock) ? OpenBarePcm() : nullptr) {
+            seconds = TimedReadAndProcess(effect.rt, pcm, packets);
+            snd_pcm_close(pcm);
         }
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        snd_pcm_close(pcm);
     }
     store->Release();
     layer::Reset();

@@ -34,7 +34,7 @@ listed=$(cd "$package" && find . -mindepth 1 ! -type d -printf '%P\n' | sort)
   fail "the README does not start with the version in CRLF: $(head -1 "$package/README.txt")"
 
 bin=$package
-for tool in apo-host spectrum-view; do
+for tool in apo-host spectrum-view apo-endpoint; do
   said=$(wine "$bin/$tool.exe" --version | tr -d '\r')
   [[ $said == "$tool $version" ]] || fail "$tool.exe --version says: $said"
 done

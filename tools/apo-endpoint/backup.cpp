@@ -11,7 +11,7 @@ constexpr WCHAR kState[] = WSTR("state");
 constexpr WCHAR kAdded[] = WSTR("added");
 constexpr WCHAR kCreated[] = WSTR("created");
 // The endpoint's subkeys that install writes in; a backup naming another is not ours.
-const WideString kSubkeys[] = {WSTR("FxProperties"), WSTR("Properties")};
+const WideString kSubkeys[] = {kFxSubkey, kPropertiesSubkey};
 
 bool KnownSubkey(const WideString& name) {
     return std::find(std::begin(kSubkeys), std::end(kSubkeys), name) != std::end(kSubkeys);
@@ -37,7 +37,7 @@ WideString FlowKeyPath(const std::string& flow) {
 }
 
 WideString EndpointKeyPath(const EndpointKeyName& endpoint) {
-    return FlowKeyPath(endpoint.flow) + WSTR("\\") + WideText(endpoint.guid);
+    return SubkeyPath(FlowKeyPath(endpoint.flow), WideText(endpoint.guid));
 }
 
 WideString BackupKeyPath(const EndpointKeyName& endpoint) {
@@ -65,7 +65,7 @@ std::optional<Backup> ReadBackup(const EndpointKeyName& endpoint) {
         if (!KnownSubkey(subkey)) throw Damaged(endpoint, "a created key other than FxProperties and Properties");
     for (const WideString& subkey : key->SubkeyNames()) {
         if (!KnownSubkey(subkey)) throw Damaged(endpoint, "a subkey other than FxProperties and Properties");
-        std::optional<RegistryKey> saved = RegistryKey::Open(BackupKeyPath(endpoint) + WSTR("\\") + subkey);
+        std::optional<RegistryKey> saved = RegistryKey::Open(SubkeyPath(BackupKeyPath(endpoint), subkey));
         if (!saved) continue;
         for (const WideString& name : saved->ValueNames())
             backup.originals.push_back({subkey, name, saved->Read(name)});
@@ -85,7 +85,7 @@ void WriteBackup(const EndpointKeyName& endpoint, const Backup& backup) {
                 added.push_back(original.subkey + WSTR("\\") + original.name);
                 continue;
             }
-            RegistryKey::Create(path + WSTR("\\") + original.subkey).Write(original.name, *original.value);
+            RegistryKey::Create(SubkeyPath(path, original.subkey)).Write(original.name, *original.value);
         }
         key.Write(kAdded, TextListValue(added));
         key.Write(kCreated, TextListValue(backup.createdSubkeys));

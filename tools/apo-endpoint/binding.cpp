@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/module.h"
 #include "platform/module_ids.h"
 #include "tools/common/tool_error.h"
 
@@ -14,8 +15,6 @@ constexpr char kModes[] = "{D3993A3F-99C2-4402-B5EC-A92A0367664B}";
 constexpr WCHAR kDefaultMode[] = WSTR("{C18E2F7E-933D-4965-B7D1-1EEF228D2AF3}");
 // REG_DWORD in the endpoint's Properties: 1 disables every effect on it.
 constexpr WCHAR kEnhancementsOff[] = WSTR("{1DA5D803-D492-4EDD-8C23-E0C0FFEE7F0E},5");
-constexpr WCHAR kFx[] = WSTR("FxProperties");
-constexpr WCHAR kProperties[] = WSTR("Properties");
 constexpr int kPreMix = 1, kStream = 5, kCompositeStream = 13;
 // The pids whose values name effect classes: pre-mix, post-mix, stream, mode, endpoint and the
 // three composites.
@@ -25,10 +24,9 @@ WideString Slot(const char* fmtid, int pid) { return WideText(std::string(fmtid)
 
 WideString OurClass() { return WideText(kEffectClassText); }
 
+// Class IDs compare without case, as the platform compares names.
 bool SameClass(const WideString& a, const WideString& b) {
-    auto upper = [](WCHAR c) { return c >= 'a' && c <= 'z' ? WCHAR(c - 'a' + 'A') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](WCHAR x, WCHAR y) { return upper(x) == upper(y); });
+    return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 // The classes a value names: its text, or each of its list.
@@ -49,13 +47,13 @@ RegistryValue DwordValue(DWORD number) {
 }
 
 bool EffectsDisabled(const WideString& key) {
-    std::optional<RegistryValue> value = CurrentValue(key, {kProperties, kEnhancementsOff, std::nullopt});
+    std::optional<RegistryValue> value = CurrentValue(key, {kPropertiesSubkey, kEnhancementsOff, std::nullopt});
     return value && *value == DwordValue(1);
 }
 
 // Our class in a single-class slot; another class there only with --replace.
 EndpointValue ClassSlot(const WideString& key, int pid, const char* what, const InstallOptions& options) {
-    EndpointValue slot{kFx, Slot(kEffects, pid), TextValue(OurClass())};
+    EndpointValue slot{kFxSubkey, Slot(kEffects, pid), TextValue(OurClass())};
     std::optional<RegistryValue> current = CurrentValue(key, slot);
     if (!current || options.replace) return slot;
     std::optional<WideString> text = ValueText(*current);
@@ -68,7 +66,7 @@ EndpointValue ClassSlot(const WideString& key, int pid, const char* what, const 
 std::vector<EndpointValue> WantedValues(const WideString& key, const InstallOptions& options,
                                         std::vector<std::string>& notes) {
     std::vector<EndpointValue> wanted{ClassSlot(key, kPreMix, "pre-mix", options)};
-    EndpointValue composite{kFx, Slot(kEffects, kCompositeStream), std::nullopt};
+    EndpointValue composite{kFxSubkey, Slot(kEffects, kCompositeStream), std::nullopt};
     if (std::optional<RegistryValue> current = CurrentValue(key, composite)) {
         std::optional<std::vector<WideString>> classes = ValueTextList(*current);
         if (!classes && !options.replace)
@@ -81,11 +79,11 @@ std::vector<EndpointValue> WantedValues(const WideString& key, const InstallOpti
         wanted.push_back(composite);
     } else {
         wanted.push_back(ClassSlot(key, kStream, "stream", options));
-        wanted.push_back({kFx, Slot(kModes, kStream), TextListValue({kDefaultMode})});
+        wanted.push_back({kFxSubkey, Slot(kModes, kStream), TextListValue({kDefaultMode})});
     }
     if (EffectsDisabled(key)) {
         if (options.enableEffects) {
-            wanted.push_back({kProperties, kEnhancementsOff, DwordValue(0)});
+            wanted.push_back({kPropertiesSubkey, kEnhancementsOff, DwordValue(0)});
             notes.push_back("the endpoint's enhancements were off, which disables every effect: turned on");
         } else {
             notes.push_back("the endpoint's enhancements are off (" + NarrowText(kEnhancementsOff) +
@@ -99,7 +97,7 @@ std::vector<EndpointValue> WantedValues(const WideString& key, const InstallOpti
 void PutBack(const EndpointKeyName& endpoint, const Backup& backup) {
     WideString key = EndpointKeyPath(endpoint);
     ApplyValues(key, backup.originals);
-    for (const WideString& subkey : backup.createdSubkeys) DeleteEmptyKeys(key + WSTR("\\") + subkey, key);
+    for (const WideString& subkey : backup.createdSubkeys) DeleteEmptyKeys(SubkeyPath(key, subkey), key);
     DeleteBackup(endpoint);
 }
 
@@ -134,7 +132,7 @@ InstallPlan PlanInstall(const EndpointKeyName& endpoint, const InstallOptions& o
     for (const EndpointValue& slot : plan.values) {
         plan.backup.originals.push_back({slot.subkey, slot.name, CurrentValue(key, slot)});
         std::vector<WideString>& created = plan.backup.createdSubkeys;
-        if (!RegistryKey::Open(key + WSTR("\\") + slot.subkey) &&
+        if (!RegistryKey::Open(SubkeyPath(key, slot.subkey)) &&
             std::find(created.begin(), created.end(), slot.subkey) == created.end())
             created.push_back(slot.subkey);
     }
@@ -182,7 +180,7 @@ void Remove(const EndpointKeyName& endpoint) {
 std::vector<std::string> BindingLines(const EndpointKeyName& endpoint) {
     WideString key = EndpointKeyPath(endpoint);
     std::vector<std::string> lines;
-    if (std::optional<RegistryKey> fx = RegistryKey::Open(key + WSTR("\\") + kFx)) {
+    if (std::optional<RegistryKey> fx = RegistryKey::Open(SubkeyPath(key, kFxSubkey))) {
         for (int pid : kEffectPids) {
             std::optional<RegistryValue> value = fx->Read(Slot(kEffects, pid));
             if (!value) continue;
@@ -208,7 +206,7 @@ bool AnyEndpointHoldsOurClass() {
         std::optional<RegistryKey> endpoints = RegistryKey::Open(audio);
         if (!endpoints) continue;
         for (const WideString& guid : endpoints->SubkeyNames()) {
-            std::optional<RegistryKey> fx = RegistryKey::Open(audio + WSTR("\\") + guid + WSTR("\\") + kFx);
+            std::optional<RegistryKey> fx = RegistryKey::Open(SubkeyPath(SubkeyPath(audio, guid), kFxSubkey));
             if (!fx) continue;
             for (const WideString& name : fx->ValueNames())
                 if (std::optional<RegistryValue> value = fx->Read(name); value && HoldsOurs(*value)) return true;

@@ -25,7 +25,7 @@ HRESULT CallEntry(const std::wstring& path, const char* entry) {
     EntryPoint function = ExportAs<EntryPoint>(GetProcAddress(module, entry));
     HRESULT hr = function ? function() : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
     FreeLibrary(module);
-    if (hr == E_ACCESSDENIED || hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED))
+    if (IsAccessDenied(hr))
         throw ToolError(std::string(entry) + " of " + name + " was refused (" + HresultText(hr) +
                         "): run apo-endpoint elevated (as administrator)");
     if (FAILED(hr)) throw ToolError(std::string(entry) + " of " + name + " failed: " + HresultText(hr));

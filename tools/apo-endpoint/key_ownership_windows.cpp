@@ -4,6 +4,7 @@
 
 #include <aclapi.h>
 
+#include "tools/apo-endpoint/value_changes.h"
 #include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
@@ -52,7 +53,8 @@ KeyOwnership::KeyOwnership(const std::wstring& path) {
     // Giving the key back to an owner other than us (TrustedInstaller) takes this one.
     EnablePrivilege(L"SeRestorePrivilege");
     try {
-        for (const wchar_t* subkey : {L"", L"\\FxProperties", L"\\Properties"}) Take(path + subkey);
+        for (const std::wstring& key : {path, SubkeyPath(path, kFxSubkey), SubkeyPath(path, kPropertiesSubkey)})
+            Take(key);
     } catch (const ToolError&) {
         GiveBack();
         throw;

@@ -72,6 +72,8 @@ std::optional<std::vector<WideString>> ValueTextList(const RegistryValue& value)
 
 std::string KeyText(const WideString& path) { return "HKLM\\" + NarrowText(path); }
 
+WideString SubkeyPath(const WideString& path, const WideString& subkey) { return path + WSTR("\\") + subkey; }
+
 std::optional<RegistryKey> RegistryKey::Open(const WideString& path, bool write) {
     HKEY key = nullptr;
     REGSAM access = KEY_READ | kView | (write ? KEY_SET_VALUE : 0);
@@ -154,7 +156,7 @@ std::vector<WideString> RegistryKey::Names(const char* what,
 void DeleteKeyTree(const WideString& path) {
     std::optional<RegistryKey> key = RegistryKey::Open(path);
     if (!key) return;
-    for (const WideString& child : key->SubkeyNames()) DeleteKeyTree(path + WSTR("\\") + child);
+    for (const WideString& child : key->SubkeyNames()) DeleteKeyTree(SubkeyPath(path, child));
     LSTATUS status = RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), kView, 0);
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) throw RegistryFailure("delete", path, status);
 }

@@ -29,6 +29,8 @@ std::optional<std::vector<WideString>> ValueTextList(const RegistryValue& value)
 
 // "HKLM\PATH" for messages.
 std::string KeyText(const WideString& path);
+// "PATH\SUBKEY".
+WideString SubkeyPath(const WideString& path, const WideString& subkey);
 
 class RegistryKey {
 public:

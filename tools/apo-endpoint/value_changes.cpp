@@ -4,10 +4,6 @@
 
 namespace {
 
-WideString SubkeyPath(const WideString& endpointKey, const WideString& subkey) {
-    return endpointKey + WSTR("\\") + subkey;
-}
-
 void SetValue(const WideString& endpointKey, const EndpointValue& slot, std::vector<WideString>& createdKeys) {
     WideString path = SubkeyPath(endpointKey, slot.subkey);
     if (!slot.value) {

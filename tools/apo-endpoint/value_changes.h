@@ -7,7 +7,12 @@
 
 #include "tools/apo-endpoint/registry_access.h"
 
-// A value of a subkey of the endpoint's key ("FxProperties", "Properties"); none to delete it.
+// The endpoint's subkeys that install writes in: the effects bound, and the store with the
+// enhancements switch.
+inline constexpr WCHAR kFxSubkey[] = WSTR("FxProperties");
+inline constexpr WCHAR kPropertiesSubkey[] = WSTR("Properties");
+
+// A value of a subkey of the endpoint's key (kFxSubkey, kPropertiesSubkey); none to delete it.
 struct EndpointValue {
     WideString subkey;
     WideString name;

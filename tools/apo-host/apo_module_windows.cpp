@@ -10,12 +10,6 @@
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
 
-namespace {
-
-bool AccessDenied(HRESULT hr) { return hr == E_ACCESSDENIED || hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED); }
-
-}  // namespace
-
 // The class as it is registered is used as it is; a missing registration, or one that a killed
 // run left, makes the host load the file and register it, marked as this run's.
 void ApoModule::Register() {
@@ -44,7 +38,7 @@ void ApoModule::Register() {
     // One a killed run left is registered over, the same entries, and goes with this run's at its
     // end: removing it first would read its type library from a file that may be gone.
     HRESULT hr = registerServer_();
-    if (AccessDenied(hr))
+    if (IsAccessDenied(hr))
         throw ToolError("registering " + PathText(path_) + " was refused (" + HresultText(hr) +
                         "): run elevated, or register the module first (regsvr32)");
     registered_ = true;

@@ -38,3 +38,5 @@ std::string HresultText(HRESULT hr) {
         if (meaning.hr == hr) return std::string(text) + " (" + meaning.text + ")";
     return text;
 }
+
+bool IsAccessDenied(HRESULT hr) { return hr == E_ACCESSDENIED || hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED); }
