@@ -72,7 +72,7 @@ std::string SummaryEntry(const std::string& summary, const std::string& label) {
             entry = line.substr(12);
             inside = true;
         } else if (inside && line.rfind(indent, 0) == 0) {
-            entry += " " + line.substr(12);
+            entry.append(" ").append(line, 12);
         } else {
             inside = false;
         }
