@@ -9,8 +9,8 @@
 
 #include <filesystem>
 
-#include "tools/apo-host/apo_module.h"
 #include "tools/apo-host/host_session.h"
+#include "tools/common/executable_folder.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 
 #include "bench/common/locked_effect.h"
 #include "platform/controls.h"
-#include "tools/apo-host/apo_module.h"
 #include "tools/apo-host/host_session.h"
 #include "tools/apo-host/live_device.h"
 #include "tools/apo-host/realtime_priority.h"
+#include "tools/common/executable_folder.h"
 
 namespace {
 

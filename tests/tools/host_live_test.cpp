@@ -11,8 +11,8 @@
 #include <regex>
 
 #include "tests/tools/live_fixture.h"
-#include "tools/apo-host/apo_module.h"
 #include "tools/apo-host/host_session.h"
+#include "tools/common/executable_folder.h"
 #include "tools/common/exit_status.h"
 
 namespace {

@@ -41,8 +41,8 @@ WideString EndpointKeyPath(const EndpointKeyName& endpoint) {
 }
 
 WideString BackupKeyPath(const EndpointKeyName& endpoint) {
-    return kRoot + WideString(WSTR("\\apo-endpoint\\")) + WideText(endpoint.flow) + WSTR("\\") +
-           WideText(endpoint.guid);
+    return SubkeyPath(SubkeyPath(SubkeyPath(kRoot, WSTR("apo-endpoint")), WideText(endpoint.flow)),
+                      WideText(endpoint.guid));
 }
 
 std::optional<Backup> ReadBackup(const EndpointKeyName& endpoint) {
@@ -82,7 +82,7 @@ void WriteBackup(const EndpointKeyName& endpoint, const Backup& backup) {
         std::vector<WideString> added;
         for (const EndpointValue& original : backup.originals) {
             if (!original.value) {
-                added.push_back(original.subkey + WSTR("\\") + original.name);
+                added.push_back(SubkeyPath(original.subkey, original.name));
                 continue;
             }
             RegistryKey::Create(SubkeyPath(path, original.subkey)).Write(original.name, *original.value);
@@ -103,5 +103,5 @@ void DeleteBackup(const EndpointKeyName& endpoint) {
     WideString path = BackupKeyPath(endpoint);
     DeleteKeyTree(path);
     // Up to SOFTWARE: the tool's own keys go when no endpoint's backup is left in them.
-    DeleteEmptyKeys(path.substr(0, path.find_last_of(WSTR('\\'))), WSTR("SOFTWARE"));
+    DeleteEmptyKeys(path, WSTR("SOFTWARE"));
 }

@@ -47,7 +47,7 @@ bool RegisterEffectClass() {
             "the effect class is registered by a running apo-host for its run only: let it end, "
             "then install");
     if (server && mark == HostRunMark::None && Exists(*server)) return false;
-    std::string module = BesideExecutable("VEDUDUZO.DLL");
+    std::string module = ModuleBesideExecutable();
     std::wstring path = WideText(module);
     if (!Exists(path))
         throw ToolError("the module " + PathText(module) +
@@ -61,7 +61,7 @@ bool RegisterEffectClass() {
 bool UnregisterEffectClass() {
     std::optional<std::wstring> server = RegisteredEffectServer();
     if (!server || EffectClassHostRunMark() == HostRunMark::LiveRun) return false;
-    std::wstring path = Exists(*server) ? *server : WideText(BesideExecutable("VEDUDUZO.DLL"));
+    std::wstring path = Exists(*server) ? *server : WideText(ModuleBesideExecutable());
     CallEntry(path, "DllUnregisterServer");
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <aclapi.h>
 
+#include "tools/apo-endpoint/registry_access.h"
 #include "tools/apo-endpoint/value_changes.h"
 #include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
@@ -15,10 +16,8 @@ namespace {
 constexpr SECURITY_INFORMATION kHeldSecurity = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
                                                DACL_SECURITY_INFORMATION;
 
-std::string KeyName(const std::wstring& path) { return "HKLM\\" + NarrowText(path); }
-
 ToolError Refused(const std::string& what, const std::wstring& path, DWORD error) {
-    return ToolError("cannot " + what + " of " + KeyName(path) + ": error " + std::to_string(error) +
+    return ToolError("cannot " + what + " of " + KeyText(path) + ": error " + std::to_string(error) +
                      (error == ERROR_ACCESS_DENIED ? " (run apo-endpoint elevated, as administrator)" : ""));
 }
 
@@ -124,7 +123,7 @@ void KeyOwnership::GiveBack() {
         }
         // A key the change deleted (FxProperties, by remove) has nothing to give back.
         if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
-            WriteLine(stderr, "apo-endpoint: cannot give " + KeyName(held->path) +
+            WriteLine(stderr, "apo-endpoint: cannot give " + KeyText(held->path) +
                                   " back its owner and access list: error " + std::to_string(status));
     }
     held_.clear();

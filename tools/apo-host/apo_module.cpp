@@ -2,12 +2,9 @@
 
 #include "platform/engine_file.h"
 #include "platform/module_ids.h"
-#include "tools/common/executable_folder.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
 #include "tools/common/tool_error.h"
-
-std::string ModuleBesideExecutable() { return BesideExecutable("VEDUDUZO.DLL"); }
 
 ApoModule::ApoModule(const std::string& path) : path_(path) {}
 

@@ -50,6 +50,3 @@ private:
     EntryPoint unregisterServer_ = nullptr;
     bool registered_ = false;
 };
-
-// The default module: VEDUDUZO.DLL beside the running executable.
-std::string ModuleBesideExecutable();

@@ -5,7 +5,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tools/apo-host/apo_module.h"
 #include "tools/apo-host/audio_sink.h"
 #include "tools/apo-host/audio_source.h"
 #include "tools/apo-host/host_session.h"
@@ -15,6 +14,7 @@
 #include "tools/common/command_line.h"
 #include "tools/common/console_text.h"
 #include "tools/common/endpoint.h"
+#include "tools/common/executable_folder.h"
 #include "tools/common/interrupts.h"
 #include "tools/common/number_option.h"
 #include "tools/common/terminal_frame.h"
