@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/apo-host/audio_source.h"
 #include "tools/apo-host/host_session.h"
-#include "tools/common/executable_folder.h"
+#include "tools/audio/audio_source.h"
+#include "tools/module/executable_folder.h"
 
 namespace {
 

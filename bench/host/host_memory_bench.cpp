@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "tools/apo-host/host_session.h"
-#include "tools/common/executable_folder.h"
+#include "tools/module/executable_folder.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "bench/common/locked_effect.h"
 #include "platform/controls.h"
 #include "tools/apo-host/host_session.h"
-#include "tools/apo-host/live_device.h"
-#include "tools/apo-host/realtime_priority.h"
-#include "tools/common/executable_folder.h"
+#include "tools/audio/live_device.h"
+#include "tools/audio/realtime_priority.h"
+#include "tools/module/executable_folder.h"
 
 namespace {
 

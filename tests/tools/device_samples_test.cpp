@@ -1,4 +1,4 @@
-#include "tools/apo-host/device_samples.h"
+#include "tools/audio/device_samples.h"
 
 #include <gtest/gtest.h>
 

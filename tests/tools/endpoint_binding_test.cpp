@@ -8,8 +8,8 @@
 #include "platform/module_ids.h"
 #include "platform/registry_controls.h"
 #include "tools/apo-endpoint/binding.h"
-#include "tools/common/endpoint_id.h"
 #include "tools/common/tool_error.h"
+#include "tools/endpoint/endpoint_id.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "tools/apo-host/sndfile_format.h"
+#include "tools/audio/sndfile_format.h"
 #include "tools/common/path_text.h"
 #include "tools/common/tool_error.h"
 

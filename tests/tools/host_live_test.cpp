@@ -12,8 +12,8 @@
 
 #include "tests/tools/live_fixture.h"
 #include "tools/apo-host/host_session.h"
-#include "tools/common/executable_folder.h"
 #include "tools/common/exit_status.h"
+#include "tools/module/executable_folder.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "analysis/level_bins.h"
 #include "tools/apo-host/live_view.h"
-#include "tools/common/frequency_marks.h"
-#include "tools/common/spectrum_bars.h"
-#include "tools/common/terminal_frame.h"
+#include "tools/display/frequency_marks.h"
+#include "tools/display/spectrum_bars.h"
+#include "tools/display/terminal_frame.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/com_ref.h"
 #include "platform/controls.h"
 #include "platform/module_ids.h"
-#include "tools/common/awaiting_pass.h"
+#include "tools/endpoint/awaiting_pass.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/level_bins.h"
-#include "tools/common/frequency_marks.h"
+#include "tools/display/frequency_marks.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tools/apo-endpoint/value_changes.h"
-#include "tools/common/endpoint_id.h"
+#include "tools/endpoint/endpoint_id.h"
 
 struct Backup {
     WideString state;

@@ -9,14 +9,14 @@
 #include "platform/types.h"
 #include "tools/apo-endpoint/audio_service.h"
 #include "tools/apo-endpoint/binding.h"
-#include "tools/apo-endpoint/class_registration.h"
 #include "tools/apo-endpoint/key_ownership.h"
 #include "tools/common/com_apartment.h"
 #include "tools/common/command_line.h"
 #include "tools/common/console_text.h"
-#include "tools/common/endpoint.h"
-#include "tools/common/endpoint_lookup.h"
 #include "tools/common/tool_error.h"
+#include "tools/endpoint/endpoint.h"
+#include "tools/endpoint/endpoint_lookup.h"
+#include "tools/module/class_registration.h"
 
 namespace {
 

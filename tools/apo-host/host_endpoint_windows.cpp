@@ -1,10 +1,10 @@
 #include "tools/apo-host/host_endpoint.h"
 
-#include "tools/common/endpoint_id.h"
-#include "tools/common/endpoint_lookup.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
+#include "tools/endpoint/endpoint_id.h"
+#include "tools/endpoint/endpoint_lookup.h"
 
 struct HostEndpoint::State {
     ComRef<IPropertyStore> spectrumStore;

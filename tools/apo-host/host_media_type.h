@@ -3,7 +3,7 @@
 
 #include "platform/apo.h"
 #include "platform/com_ref.h"
-#include "tools/apo-host/stream_format.h"
+#include "tools/audio/stream_format.h"
 
 // A new object with one reference; ToolError when the format does not fit a wave format.
 ComRef<IAudioMediaType> CreateHostMediaType(const StreamFormat& format);

@@ -5,19 +5,19 @@
 #include <memory>
 #include <optional>
 
-#include "tools/apo-host/apo_module.h"
-#include "tools/apo-host/file_identity.h"
 #include "tools/apo-host/host_endpoint.h"
-#include "tools/apo-host/live_device.h"
 #include "tools/apo-host/live_view.h"
 #include "tools/apo-host/spectrogram_picture.h"
 #include "tools/apo-host/unanalysed_audio.h"
+#include "tools/audio/live_device.h"
 #include "tools/common/com_apartment.h"
 #include "tools/common/console_text.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/path_text.h"
-#include "tools/common/record_text.h"
 #include "tools/common/tool_error.h"
+#include "tools/display/record_text.h"
+#include "tools/files/file_identity.h"
+#include "tools/module/apo_module.h"
 
 namespace {
 

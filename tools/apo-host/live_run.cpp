@@ -6,9 +6,9 @@
 
 #include "tools/apo-host/locked_stream.h"
 #include "tools/apo-host/packet_ring.h"
-#include "tools/apo-host/realtime_priority.h"
 #include "tools/apo-host/sample_peak.h"
-#include "tools/apo-host/stream_format.h"
+#include "tools/audio/realtime_priority.h"
+#include "tools/audio/stream_format.h"
 
 namespace {
 

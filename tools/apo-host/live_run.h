@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/apo-host/live_packet.h"
 #include "tools/apo-host/stream_run.h"
+#include "tools/audio/live_packet.h"
 
 enum class LiveStop { Length, InputEnd, Interrupt, Failure };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tools/common/spectrum_bars.h"
+#include "tools/display/spectrum_bars.h"
 
 namespace {
 

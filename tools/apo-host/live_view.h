@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/spectrum_record.h"
-#include "tools/common/terminal_frame.h"
+#include "tools/display/terminal_frame.h"
 
 struct LiveProgress {
     uint64_t frames;

@@ -5,20 +5,20 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tools/apo-host/audio_sink.h"
-#include "tools/apo-host/audio_source.h"
 #include "tools/apo-host/host_session.h"
-#include "tools/apo-host/live_device.h"
 #include "tools/apo-host/spectrogram_picture.h"
 #include "tools/apo-host/summary.h"
+#include "tools/audio/audio_sink.h"
+#include "tools/audio/audio_source.h"
+#include "tools/audio/live_device.h"
 #include "tools/common/command_line.h"
 #include "tools/common/console_text.h"
-#include "tools/common/endpoint.h"
-#include "tools/common/executable_folder.h"
 #include "tools/common/interrupts.h"
 #include "tools/common/number_option.h"
-#include "tools/common/terminal_frame.h"
 #include "tools/common/tool_error.h"
+#include "tools/display/terminal_frame.h"
+#include "tools/endpoint/endpoint.h"
+#include "tools/module/executable_folder.h"
 
 namespace {
 

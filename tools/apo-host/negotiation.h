@@ -6,7 +6,7 @@
 
 #include "platform/apo.h"
 #include "platform/com_ref.h"
-#include "tools/apo-host/stream_format.h"
+#include "tools/audio/stream_format.h"
 
 struct NegotiatedFormats {
     ComRef<IAudioMediaType> input;

@@ -4,9 +4,9 @@
 
 #include "platform/module_ids.h"
 #include "tools/apo-host/pass_window.h"
-#include "tools/common/awaiting_pass.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
+#include "tools/endpoint/awaiting_pass.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "analysis/level_scale.h"
-#include "tools/common/frequency_marks.h"
+#include "tools/display/frequency_marks.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <functional>
 
-#include "tools/apo-host/audio_sink.h"
-#include "tools/apo-host/audio_source.h"
 #include "tools/apo-host/negotiation.h"
 #include "tools/apo-host/pass_clock.h"
 #include "tools/apo-host/record_log.h"
+#include "tools/audio/audio_sink.h"
+#include "tools/audio/audio_source.h"
 
 struct StreamStats {
     uint64_t frames = 0;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "analysis/analysis_thread.h"
-#include "tools/apo-host/stream_format.h"
+#include "tools/audio/stream_format.h"
 
 std::string UnanalysedAudioText(size_t spectra, uint64_t analysedFrames, uint64_t frames, UINT32 rate) {
     const uint64_t period = uint64_t(rate) * kAnalysisPeriodMs / 1000;

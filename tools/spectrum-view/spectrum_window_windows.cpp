@@ -8,11 +8,11 @@
 #include <mmreg.h>
 
 #include "platform/com_ref.h"
-#include "tools/common/endpoint.h"
-#include "tools/common/endpoint_lookup.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
+#include "tools/endpoint/endpoint.h"
+#include "tools/endpoint/endpoint_lookup.h"
 #include "tools/spectrum-view/viewer_reading.h"
 #include "tools/spectrum-view/viewer_store.h"
 #include "tools/spectrum-view/window_layout.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/module_ids.h"
-#include "tools/common/awaiting_pass.h"
-#include "tools/common/record_text.h"
+#include "tools/display/record_text.h"
+#include "tools/endpoint/awaiting_pass.h"
 
 bool Reading::operator==(const Reading& other) const {
     return seen == other.seen && hr == other.hr && std::memcmp(&record, &other.record, sizeof(record)) == 0;

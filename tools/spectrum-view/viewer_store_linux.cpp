@@ -4,10 +4,10 @@
 
 #include "platform/com_ref.h"
 #include "platform/shared_store_controls.h"
-#include "tools/common/endpoint_id.h"
 #include "tools/common/path_text.h"
-#include "tools/common/store_folder_text.h"
 #include "tools/common/tool_error.h"
+#include "tools/endpoint/endpoint_id.h"
+#include "tools/endpoint/store_folder_text.h"
 
 struct ViewerStore::State {
     std::u16string deviceId;

@@ -3,10 +3,10 @@
 #include <mmdeviceapi.h>
 
 #include "platform/com_ref.h"
-#include "tools/common/endpoint_lookup.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
+#include "tools/endpoint/endpoint_lookup.h"
 
 namespace {
 

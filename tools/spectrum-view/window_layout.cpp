@@ -6,9 +6,9 @@
 #include <span>
 
 #include "analysis/level_bins.h"
-#include "tools/common/frequency_marks.h"
-#include "tools/common/record_text.h"
-#include "tools/common/view_state_text.h"
+#include "tools/display/frequency_marks.h"
+#include "tools/display/record_text.h"
+#include "tools/spectrum-view/view_state_text.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <iterator>
 #include <vector>
 
-#include "tools/apo-host/audio_sink.h"
-#include "tools/apo-host/audio_source.h"
-#include "tools/apo-host/file_identity.h"
-#include "tools/apo-host/pending_file.h"
-#include "tools/apo-host/windows_file.h"
+#include "tools/audio/audio_sink.h"
+#include "tools/audio/audio_source.h"
 #include "tools/common/path_text.h"
-#include "tools/common/terminal_frame.h"
 #include "tools/common/tool_error.h"
+#include "tools/display/terminal_frame.h"
+#include "tools/files/file_identity.h"
+#include "tools/files/pending_file.h"
+#include "tools/files/windows_file.h"
 
 namespace {
 

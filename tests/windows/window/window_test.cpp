@@ -10,7 +10,7 @@
 #include "platform/com_ref.h"
 #include "platform/module_ids.h"
 #include "tests/windows/window/window_capture.h"
-#include "tools/common/endpoint_lookup.h"
+#include "tools/endpoint/endpoint_lookup.h"
 #include "tools/spectrum-view/window_layout.h"
 
 namespace {

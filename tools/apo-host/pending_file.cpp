@@ -1,6 +1,0 @@
-#include "tools/apo-host/pending_file.h"
-
-void CommitTogether(const std::vector<PendingFile*>& files) {
-    for (PendingFile* file : files) file->Prepare();
-    for (PendingFile* file : files) file->Commit();
-}

@@ -1,0 +1,80 @@
+// The console's size and kind on Windows. Text goes to a console as UTF-16, so that no code page
+// is involved (and none is changed); elsewhere as the UTF-8 it is. A console may take the
+// virtual-terminal mode and still show the sequences as text, as Wine's does: one is tried, and
+// a console that shows it is redrawn in place through its own calls, in plain ASCII, since its
+// fonts need not hold the bars' block characters either.
+#include "tools/display/terminal_frame.h"
+
+#include <windows.h>
+
+#include <io.h>
+
+#include <algorithm>
+
+#include "tools/common/console_text.h"
+
+namespace {
+
+// What a console that does not tell its size is taken to be.
+constexpr TerminalSize kUnknownSize{80, 24};
+
+HANDLE Console(std::FILE* out) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out))); }
+
+bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode);
+}
+
+// Writes an attribute reset, which moves no cursor where sequences are acted on; one shown as
+// text is blanked again and the cursor put back.
+bool ActsOnSequences(HANDLE console) {
+    const WCHAR reset[] = L"\x1b[m";
+    const DWORD length = DWORD(std::size(reset) - 1);
+    CONSOLE_SCREEN_BUFFER_INFO before{}, after{};
+    DWORD written = 0;
+    if (!GetConsoleScreenBufferInfo(console, &before) || !WriteConsoleW(console, reset, length, &written, nullptr) ||
+        !GetConsoleScreenBufferInfo(console, &after))
+        return false;
+    COORD was = before.dwCursorPosition, is = after.dwCursorPosition;
+    if (was.X == is.X && was.Y == is.Y) return true;
+    FillConsoleOutputCharacterW(console, L' ', length, was, &written);
+    SetConsoleCursorPosition(console, was);
+    return false;
+}
+
+}  // namespace
+
+TerminalFrame::TerminalFrame(std::FILE* out) : out_(out) {
+    HANDLE console = Console(out);
+    DWORD mode = 0;
+    sequences_ = GetConsoleMode(console, &mode) &&
+                 SetConsoleMode(console, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+                 ActsOnSequences(console);
+}
+
+TerminalSize TerminalFrame::Size() const {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(Console(out_), &info)) return kUnknownSize;
+    TerminalSize size{info.srWindow.Right - info.srWindow.Left + 1, info.srWindow.Bottom - info.srWindow.Top + 1};
+    return size.columns > 0 && size.rows > 0 ? size : kUnknownSize;
+}
+
+std::string TerminalFrame::Rewind(bool resized) {
+    if (sequences_) return SequencesBack(lines_.size(), resized);
+    HANDLE console = Console(out_);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    // Not a console after all: each frame below the one before.
+    if (!GetConsoleScreenBufferInfo(console, &info)) return "\r\n";
+    // Only the frame's own rows are blanked, so that nothing below it scrolls the terminal.
+    int top = resized ? info.srWindow.Top : std::max(0, info.dwCursorPosition.Y - int(lines_.size()) + 1);
+    int rows = resized ? info.srWindow.Bottom - top + 1 : int(lines_.size());
+    COORD start{0, SHORT(top)};
+    DWORD written = 0;
+    FillConsoleOutputCharacterW(console, L' ', DWORD(rows) * DWORD(info.dwSize.X), start, &written);
+    SetConsoleCursorPosition(console, start);
+    return "";
+}
+
+void TerminalFrame::Write(const std::string& text) { WriteText(out_, text); }
+
+bool StdoutIsTerminal() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }

@@ -1,0 +1,102 @@
+#include "tools/files/windows_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/common/path_text.h"
+#include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
+
+std::wstring WideName(const std::string& path, const char* verb) {
+    return WideText(path, std::string("cannot ") + verb + " " + PathText(path) + ": the name is not UTF-8");
+}
+
+std::string SystemErrorText(DWORD code) {
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide(text ? text : L"", length);
+    LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.')) wide.pop_back();
+    if (wide.empty()) return "system error " + std::to_string(code);
+    return NarrowText(wide);
+}
+
+namespace {
+
+// adwInfo[0] and [1] hold the handle, which a 64-bit build does not fit in one DWORD; [2] the error
+// of the file operation that last failed.
+HANDLE FileOf(const MMIOINFO* info) {
+    return reinterpret_cast<HANDLE>(uintptr_t(info->adwInfo[0]) | uintptr_t(uint64_t(info->adwInfo[1]) << 32));
+}
+
+LRESULT Failed(MMIOINFO* info, DWORD error) {
+    info->adwInfo[2] = error;
+    return -1;
+}
+
+// The I/O procedure: the handle comes in the name, written by OpenMmio.
+LRESULT CALLBACK FileProcedure(LPSTR data, UINT message, LPARAM first, LPARAM second) {
+    MMIOINFO* info = reinterpret_cast<MMIOINFO*>(data);
+    switch (message) {
+    case MMIOM_OPEN: {
+        uint64_t handle = std::strtoull(reinterpret_cast<const char*>(first), nullptr, 16);
+        info->adwInfo[0] = DWORD(handle);
+        info->adwInfo[1] = DWORD(handle >> 32);
+        info->lDiskOffset = 0;
+        return MMSYSERR_NOERROR;
+    }
+    case MMIOM_CLOSE:
+        return MMSYSERR_NOERROR;
+    case MMIOM_READ: {
+        DWORD got = 0;
+        if (!ReadFile(FileOf(info), reinterpret_cast<void*>(first), DWORD(second), &got, nullptr))
+            return Failed(info, GetLastError());
+        info->lDiskOffset += LONG(got);
+        return LRESULT(got);
+    }
+    case MMIOM_WRITE:
+    case MMIOM_WRITEFLUSH: {
+        // A short write succeeds (a disk filling up takes what fits): the rest is written again, so
+        // that the write which fails says why.
+        const char* next = reinterpret_cast<const char*>(first);
+        for (DWORD left = DWORD(second); left > 0;) {
+            DWORD put = 0;
+            if (!WriteFile(FileOf(info), next, left, &put, nullptr)) return Failed(info, GetLastError());
+            if (put == 0) return Failed(info, ERROR_WRITE_FAULT);
+            info->lDiskOffset += LONG(put);
+            next += put;
+            left -= put;
+        }
+        return second;
+    }
+    case MMIOM_SEEK: {
+        LARGE_INTEGER distance, position;
+        distance.QuadPart = LONG(first);
+        DWORD origin = second == SEEK_CUR ? FILE_CURRENT : second == SEEK_END ? FILE_END : FILE_BEGIN;
+        if (!SetFilePointerEx(FileOf(info), distance, &position, origin)) return Failed(info, GetLastError());
+        if (uint64_t(position.QuadPart) > kLargestMmioFile) return Failed(info, ERROR_FILE_TOO_LARGE);
+        info->lDiskOffset = LONG(position.QuadPart);
+        return LRESULT(position.QuadPart);
+    }
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+HMMIO OpenMmio(HANDLE file, DWORD flags) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(file)));
+    MMIOINFO info{};
+    info.pIOProc = FileProcedure;
+    return mmioOpenA(name, &info, flags);
+}
+
+std::string MmioFailureText(HMMIO mmio) {
+    MMIOINFO info{};
+    if (mmioGetInfo(mmio, &info, 0) != MMSYSERR_NOERROR || info.adwInfo[2] == ERROR_SUCCESS) return "mmio refused it";
+    return SystemErrorText(info.adwInfo[2]);
+}
