@@ -17,7 +17,6 @@
 #include "tools/display/spectrum_bars.h"
 #include "tools/display/terminal_frame.h"
 #include "tools/endpoint/endpoint.h"
-#include "tools/spectrum-view/view_state_text.h"
 #include "tools/spectrum-view/viewer_reading.h"
 #include "tools/spectrum-view/viewer_store.h"
 #include "tools/spectrum-view/viewer_window.h"

@@ -14,7 +14,7 @@
 
 #include "tools/audio/audio_sink.h"
 #include "tools/audio/audio_source.h"
-#include "tools/common/path_text.h"
+#include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/display/terminal_frame.h"
 #include "tools/files/file_identity.h"

@@ -57,7 +57,7 @@ class SpectrumWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         ComRef<IMMDeviceEnumerator> enumerator = DeviceEnumerator();
-        ComRef<IMMDevice> capture = FindEndpoint(enumerator.get(), "");  // Wine's one capture endpoint
+        ComRef<IMMDevice> capture = FindEndpoint(enumerator.get(), "", eCapture);  // Wine's one capture endpoint
         deviceId_ = DeviceIdText(capture.get());
         ASSERT_EQ(capture->OpenPropertyStore(STGM_READWRITE, store_.Out()), S_OK);
         guid_ = EndpointGuidText(store_.get());
