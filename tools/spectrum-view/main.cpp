@@ -11,7 +11,6 @@
 #include "tools/common/console_text.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/interrupts.h"
-#include "tools/common/number_option.h"
 #include "tools/common/tool_error.h"
 #include "tools/display/record_text.h"
 #include "tools/display/spectrum_bars.h"
