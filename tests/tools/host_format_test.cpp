@@ -3,7 +3,7 @@
 #include <sndfile.h>
 
 #include "tools/audio/sndfile_format.h"
-#include "tools/common/path_text.h"
+#include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "tests/tools/live_fixture.h"
 #include "tools/apo-host/host_session.h"
-#include "tools/common/exit_status.h"
+#include "tools/common/tool_error.h"
 #include "tools/module/executable_folder.h"
 
 namespace {

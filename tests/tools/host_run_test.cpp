@@ -10,7 +10,7 @@
 
 #include "tests/tools/host_fixture.h"
 #include "tests/tools/png_pixels.h"
-#include "tools/common/path_text.h"
+#include "tools/common/console_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tools/common/number_option.h"
+#include "tools/common/command_line.h"
 
 namespace {
 

@@ -40,7 +40,7 @@ int List() {
 }
 
 EndpointKeyName KeyOf(const std::string& endpoint) {
-    std::string id = DeviceIdText(FindEndpoint(DeviceEnumerator().get(), endpoint).get());
+    std::string id = DeviceIdText(FindEndpoint(DeviceEnumerator().get(), endpoint, eCapture).get());
     std::optional<EndpointKeyName> key = EndpointKeyOf(id);
     if (!key) throw ToolError("endpoint " + id + " has a device ID of a form whose registry key is not known");
     return *key;

@@ -9,7 +9,6 @@
 #include "platform/shared_store_controls.h"
 #include "tools/common/console_text.h"
 #include "tools/common/hresult_text.h"
-#include "tools/common/path_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
 #include "tools/endpoint/endpoint_id.h"

@@ -40,7 +40,7 @@ HANDLE ClaimPublisher(const std::string& guid, const std::string& spectrumId) {
 HostEndpoint::HostEndpoint(const std::string& endpoint, const std::string&, RecordLog&)
     : state_(std::make_unique<State>()) {
     ComRef<IMMDeviceEnumerator> enumerator = DeviceEnumerator();
-    ComRef<IMMDevice> device = FindEndpoint(enumerator.get(), endpoint);
+    ComRef<IMMDevice> device = FindEndpoint(enumerator.get(), endpoint, eCapture);
     std::string id = DeviceIdText(device.get());
     HRESULT hr = device->OpenPropertyStore(STGM_READ, deviceStore_.Out());
     if (FAILED(hr)) throw ToolError("cannot open the property store of endpoint " + id + ": " + HresultText(hr));

@@ -13,7 +13,6 @@
 #include "tools/common/com_apartment.h"
 #include "tools/common/console_text.h"
 #include "tools/common/hresult_text.h"
-#include "tools/common/path_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/display/record_text.h"
 #include "tools/files/file_identity.h"

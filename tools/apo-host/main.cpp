@@ -14,7 +14,6 @@
 #include "tools/common/command_line.h"
 #include "tools/common/console_text.h"
 #include "tools/common/interrupts.h"
-#include "tools/common/number_option.h"
 #include "tools/common/tool_error.h"
 #include "tools/display/terminal_frame.h"
 #include "tools/endpoint/endpoint.h"

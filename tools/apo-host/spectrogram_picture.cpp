@@ -5,9 +5,9 @@
 
 #include "analysis/level_bins.h"
 #include "analysis/level_scale.h"
-#include "platform/text.h"
 #include "tools/apo-host/picture_canvas.h"
 #include "tools/common/tool_error.h"
+#include "tools/files/file_identity.h"
 
 namespace {
 
@@ -122,9 +122,7 @@ void Draw(PictureCanvas& canvas, const SpectrogramLayout& layout, int width, con
 }  // namespace
 
 PictureFormat PictureFormatFor(const std::string& path) {
-    std::optional<std::u16string> end = platform_text::Utf8ToUtf16(path.size() >= 4 ? path.substr(path.size() - 4)
-                                                                                    : "");
-    return end && platform_text::SameText(*end, u".svg") ? PictureFormat::Svg : PictureFormat::Png;
+    return HasExtension(path, "svg") ? PictureFormat::Svg : PictureFormat::Png;
 }
 
 std::string PictureFormatsText() {

@@ -9,10 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "tools/audio/audio_size.h"
 #include "tools/audio/sndfile_format.h"
 #include "tools/audio/stream_format.h"
-#include "tools/common/path_text.h"
+#include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
 
 namespace {

@@ -7,21 +7,13 @@
 
 #include <utility>
 
-#include "tools/audio/audio_size.h"
 #include "tools/audio/stream_format.h"
-#include "tools/common/path_text.h"
+#include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
+#include "tools/files/file_identity.h"
 #include "tools/files/windows_file.h"
 
 namespace {
-
-bool NamesWav(const std::string& path) {
-    size_t dot = path.find_last_of("./\\");
-    if (dot == std::string::npos || path[dot] != '.') return false;
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == "wav";
-}
 
 // The most audio a WAV written through mmio holds.
 constexpr uint64_t kLargestAudio = kLargestMmioFile - kHeaderBytes;
@@ -33,7 +25,7 @@ ToolError TooLarge(const std::string& path, const std::string& made) {
 // The path, once it is known that the file can be written whole: before any work. A length that is
 // not known (0) is checked as it is written.
 const std::string& WritablePath(const std::string& path, UINT32 channels, uint64_t frames) {
-    if (!NamesWav(path)) throw CannotWrite(path, "on Windows the host writes WAV files only (.wav)");
+    if (!HasExtension(path, "wav")) throw CannotWrite(path, "on Windows the host writes WAV files only (.wav)");
     uint64_t bytes = AudioBytes(frames, channels, sizeof(float));
     if (frames && (bytes == 0 || bytes > kLargestAudio)) throw TooLarge(path, Gibibytes(bytes));
     return path;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tools/audio/audio_source.h"
-#include "tools/common/path_text.h"
+#include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/audio/audio_size.h"
 #include "tools/audio/audio_source.h"
-#include "tools/common/path_text.h"
+#include "tools/audio/stream_format.h"
+#include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/files/windows_file.h"
 

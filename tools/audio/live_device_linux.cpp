@@ -9,7 +9,7 @@
 
 #include "tools/audio/device_samples.h"
 #include "tools/audio/live_device.h"
-#include "tools/common/path_text.h"
+#include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
 
 namespace {

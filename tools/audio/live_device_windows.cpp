@@ -38,27 +38,22 @@ bool SamplesOf(const WAVEFORMATEX& format, DeviceSamples& samples) {
     return true;
 }
 
+// The endpoint a live device's name gives: "default", as the command line takes it, is the flow's
+// default endpoint.
+std::string EndpointOf(const std::string& name) { return name == "default" ? "" : ParseEndpoint(name); }
+
 // An endpoint's audio client in shared mode, event-driven, in the engine's mix format.
 class Client {
 public:
-    Client(const std::string& name, EDataFlow flow, UINT32 periodFrames)
-        : kind_(flow == eCapture ? "capture" : "render") {
-        ComRef<IMMDeviceEnumerator> enumerator = DeviceEnumerator();
-        ComRef<IMMDevice> device;
-        if (name == "default") {
-            HRESULT hr = enumerator->GetDefaultAudioEndpoint(flow, eConsole, device.Out());
-            if (FAILED(hr)) throw ToolError("the platform has no default " + kind_ + " endpoint: " + HresultText(hr));
-        } else {
-            device = FindEndpoint(enumerator.get(), ParseEndpoint(name));
-        }
+    Client(const std::string& name, EDataFlow flow, UINT32 periodFrames) : kind_(FlowText(flow)) {
+        ComRef<IMMDevice> device = FindEndpoint(DeviceEnumerator().get(), EndpointOf(name), flow);
         id_ = DeviceIdText(device.get());
         ComRef<IMMEndpoint> endpoint;
         EDataFlow found = flow;
         if (SUCCEEDED(device->QueryInterface(__uuidof(IMMEndpoint), reinterpret_cast<void**>(endpoint.Out()))))
             endpoint->GetDataFlow(&found);
         if (found != flow)
-            throw ToolError("endpoint " + id_ + " is a " + (found == eCapture ? "capture" : "render") +
-                            " endpoint, not a " + kind_ + " one");
+            throw ToolError("endpoint " + id_ + " is a " + FlowText(found) + " endpoint, not a " + kind_ + " one");
         HRESULT hr = device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
                                       reinterpret_cast<void**>(client_.Out()));
         if (FAILED(hr)) throw Refused("gives no audio client", hr);
@@ -281,6 +276,4 @@ std::unique_ptr<LiveOutput> OpenRender(const std::string& name, UINT32 rate, UIN
     return std::make_unique<ClientRender>(name, rate, channels);
 }
 
-std::string PublishingEndpoint(const std::string& capture, const std::string&) {
-    return capture == "default" ? "" : ParseEndpoint(capture);
-}
+std::string PublishingEndpoint(const std::string& capture, const std::string&) { return EndpointOf(capture); }

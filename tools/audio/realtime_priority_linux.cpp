@@ -12,6 +12,9 @@ constexpr int kPriority = 40;
 
 }  // namespace
 
+// The policy goes with the thread: nothing to keep.
+struct RealTimePriority::State {};
+
 RealTimePriority::RealTimePriority() {
     sched_param param{};
     param.sched_priority = kPriority;

@@ -14,6 +14,10 @@ HMODULE Avrt() { return LoadLibraryExW(L"avrt.dll", nullptr, LOAD_LIBRARY_SEARCH
 
 }  // namespace
 
+struct RealTimePriority::State {
+    HANDLE task;
+};
+
 RealTimePriority::RealTimePriority() {
     HMODULE avrt = Avrt();
     auto set =
@@ -23,15 +27,20 @@ RealTimePriority::RealTimePriority() {
         text_ = "not granted: the platform offers no MMCSS (avrt.dll)";
         return;
     }
-    DWORD task = 0;
-    handle_ = set(L"Pro Audio", &task);
-    text_ = handle_ ? "granted (MMCSS Pro Audio)" : "not granted: " + HresultText(HRESULT_FROM_WIN32(GetLastError()));
+    DWORD index = 0;
+    HANDLE task = set(L"Pro Audio", &index);
+    if (!task) {
+        text_ = "not granted: " + HresultText(HRESULT_FROM_WIN32(GetLastError()));
+        return;
+    }
+    state_ = std::make_unique<State>(State{task});
+    text_ = "granted (MMCSS Pro Audio)";
 }
 
 RealTimePriority::~RealTimePriority() {
-    if (!handle_) return;
+    if (!state_) return;
     HMODULE avrt = GetModuleHandleW(L"avrt.dll");
     auto revert =
         reinterpret_cast<RevertTask>(reinterpret_cast<void*>(GetProcAddress(avrt, "AvRevertMmThreadCharacteristics")));
-    if (revert) revert(handle_);
+    if (revert) revert(state_->task);
 }

@@ -59,3 +59,14 @@ std::string AudioSecondsText(uint64_t frames, UINT32 rate) {
     std::snprintf(text, sizeof(text), "%.3f s", double(frames) / rate);
     return text;
 }
+
+uint64_t AudioBytes(uint64_t frames, uint64_t channels, uint64_t bytesPerSample) {
+    uint64_t bytes = frames * channels * bytesPerSample;
+    return frames > 0 && bytes / channels / bytesPerSample == frames ? bytes : 0;
+}
+
+std::string Gibibytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f GiB", double(bytes) / double(1ull << 30));
+    return text;
+}

@@ -1,4 +1,5 @@
-// The samples of a stream as the host knows them, and the platform's records that describe them.
+// The samples of a stream as the host knows them, what they take in a file, and the platform's
+// records that describe them.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,14 @@ std::string DescribeFormat(const UNCOMPRESSEDAUDIOFORMAT& format);
 
 // "1.250 s": `frames` frames at `rate` frames per second.
 std::string AudioSecondsText(uint64_t frames, UINT32 rate);
+
+// Room left under a RIFF or AIFF container's 32-bit sizes for the header a writer puts before the
+// samples (a PEAK chunk of 1024 channels is 8 KiB).
+constexpr uint64_t kHeaderBytes = 64 * 1024;
+// The bytes of `frames` frames; 0 when they would not fit in 64 bits.
+uint64_t AudioBytes(uint64_t frames, uint64_t channels, uint64_t bytesPerSample);
+// "4.5 GiB"
+std::string Gibibytes(uint64_t bytes);
 
 // True when the format is `channels` channels of 32-bit float at `rate` frames per second.
 bool IsFloatStream(const UNCOMPRESSEDAUDIOFORMAT& format, UINT32 channels, UINT32 rate);

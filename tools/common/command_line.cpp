@@ -1,6 +1,21 @@
 #include "tools/common/command_line.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "tools/common/tool_error.h"
+
+namespace {
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.15g", value);
+    return text;
+}
+
+}  // namespace
 
 bool ParseCommandLine(CLI::App& app, int argc, char** argv) {
     app.allow_windows_style_options(false);
@@ -16,4 +31,20 @@ bool ParseCommandLine(CLI::App& app, int argc, char** argv) {
         throw ToolError(std::string(failure.what()) + " (--help lists the options)", kExitUsage);
     }
     return true;
+}
+
+CLI::Validator NumberInRange(double min, double max) {
+    std::string range = Number(min) + " to " + Number(max);
+    // Range comparisons alone let NaN through: every comparison with it is false.
+    auto check = [min, max, range](const std::string& text) -> std::string {
+        const char* begin = text.c_str();
+        char* end = nullptr;
+        errno = 0;
+        double value = std::strtod(begin, &end);
+        bool number = !text.empty() && end == begin + text.size() && errno != ERANGE;
+        if (!number || !std::isfinite(value) || value < min || value > max)
+            return text + " is not a number from " + range;
+        return {};
+    };
+    return CLI::Validator(check, "NUMBER in [" + range + "]");
 }

@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "tools/common/console_text.h"
-#include "tools/common/path_text.h"
-#include "tools/common/tool_arguments.h"
 
 ToolError CannotRead(const std::string& name, const std::string& why) {
     return ToolError("cannot read " + PathText(name) + ": " + why);

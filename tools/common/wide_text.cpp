@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/text.h"
-#include "tools/common/path_text.h"
+#include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
 
 // WCHAR is char16_t on Linux and the 2-byte wchar_t on Windows: the same code units either way.

@@ -1,6 +1,7 @@
 #include "tools/display/terminal_frame.h"
 
 #include "platform/text.h"
+#include "tools/common/console_text.h"
 
 namespace {
 
@@ -86,29 +87,29 @@ std::vector<std::string> FitFrame(const ViewLayout& view, const std::string& sta
     return lines;
 }
 
-std::string SequencesBack(size_t lines, bool resized) {
+std::string TerminalFrame::SequencesBack(bool resized) const {
     // The terminal may have rewrapped the old frame: start again from the top.
     if (resized) return "\x1b[H\x1b[J";
     // The cursor rests at the end of the frame's last line.
     std::string text = "\r";
-    if (lines > 1) text += "\x1b[" + std::to_string(lines - 1) + "A";
+    if (lines_.size() > 1) text += "\x1b[" + std::to_string(lines_.size() - 1) + "A";
     return text + "\x1b[J";
 }
 
-TerminalFrame::~TerminalFrame() {
-    if (drawn_ && !lines_.empty()) Write(Rewind(false));
+void TerminalFrame::Erase() {
+    if (drawn_ && !lines_.empty()) WriteText(out_, Rewind(false));
 }
 
 void TerminalFrame::Draw(const ViewLayout& view, const std::string& status) {
     TerminalSize size = Size();
     std::vector<std::string> lines = FitFrame(view, status, size);
-    if (!sequences_)
+    if (Plain())
         for (std::string& line : lines) line = PlainCharacters(line);
     if (drawn_ && size == size_ && lines == lines_) return;
     std::string text = drawn_ ? Rewind(size != size_) : "";
     // No newline after the last line: a frame as tall as the terminal must not scroll it.
     for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
-    Write(text);
+    WriteText(out_, text);
     drawn_ = true;
     size_ = size;
     lines_ = std::move(lines);

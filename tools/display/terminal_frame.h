@@ -1,12 +1,13 @@
 // A view redrawn in place on a terminal and fitted to it: the terminal's size is read again
 // before every draw, and nothing is written past its last column or its last row, so that the
-// scrollback above the view is left alone. A Windows console that shows virtual-terminal
-// sequences as text (older Windows, Wine's) is redrawn through the console's own calls instead,
-// in ASCII.
+// scrollback above the view is left alone. A terminal that shows the cursor's sequences as text
+// (a Windows console of older Windows, or Wine's) is redrawn through the platform's own calls
+// instead, in PlainCharacters.
 #pragma once
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,7 @@ std::string PlainCharacters(std::string_view text);
 
 class TerminalFrame {
 public:
-    // On Windows, turns on the console's virtual-terminal sequences and tries one to see whether
-    // the console acts on it or shows it.
+    // Finds out how the terminal behind `out` draws: on Windows it tries a sequence on the console.
     explicit TerminalFrame(std::FILE* out);
     TerminalFrame(const TerminalFrame&) = delete;
     TerminalFrame& operator=(const TerminalFrame&) = delete;
@@ -51,23 +51,24 @@ public:
     void Draw(const ViewLayout& view, const std::string& status);
 
 private:
+    struct State;  // the platform's terminal
     TerminalSize Size() const;
+    // Whether the terminal takes no sequences and only PlainCharacters.
+    bool Plain() const;
     // Back to the start of the frame's first line, erasing it and what is below, or from the top
-    // of the terminal when `resized`: as text to write, or done at once through the console.
+    // of the terminal when `resized`: as text to write, or done at once through the platform.
     std::string Rewind(bool resized);
-    // UTF-8 text as the terminal takes it, flushed.
-    void Write(const std::string& text);
+    // Rewind's text where the terminal takes the sequences.
+    std::string SequencesBack(bool resized) const;
+    // What the destructor does.
+    void Erase();
 
     std::FILE* out_;
-    bool sequences_ = true;  // false: no virtual-terminal sequences, no characters past ASCII
+    std::unique_ptr<State> state_;
     bool drawn_ = false;
     TerminalSize size_{0, 0};
     std::vector<std::string> lines_;
 };
-
-// The sequences that bring the cursor back from the end of a frame of `lines` lines to the start
-// of its first, erasing the frame; from the terminal's top when it was `resized`.
-std::string SequencesBack(size_t lines, bool resized);
 
 // True when standard output is a terminal (a console on Windows).
 bool StdoutIsTerminal();

@@ -4,8 +4,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "tools/common/console_text.h"
-
 namespace {
 
 // What a terminal that does not tell its size is taken to be.
@@ -13,7 +11,12 @@ constexpr TerminalSize kUnknownSize{80, 24};
 
 }  // namespace
 
+// Every terminal draws alike: nothing to keep.
+struct TerminalFrame::State {};
+
 TerminalFrame::TerminalFrame(std::FILE* out) : out_(out) {}
+
+TerminalFrame::~TerminalFrame() { Erase(); }
 
 TerminalSize TerminalFrame::Size() const {
     winsize window{};
@@ -21,8 +24,8 @@ TerminalSize TerminalFrame::Size() const {
     return TerminalSize{window.ws_col, window.ws_row};
 }
 
+bool TerminalFrame::Plain() const { return false; }
+
+std::string TerminalFrame::Rewind(bool resized) { return SequencesBack(resized); }
+
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
-
-std::string TerminalFrame::Rewind(bool resized) { return SequencesBack(lines_.size(), resized); }
-
-void TerminalFrame::Write(const std::string& text) { WriteText(out_, text); }

@@ -11,8 +11,6 @@
 
 #include <algorithm>
 
-#include "tools/common/console_text.h"
-
 namespace {
 
 // What a console that does not tell its size is taken to be.
@@ -44,13 +42,20 @@ bool ActsOnSequences(HANDLE console) {
 
 }  // namespace
 
+struct TerminalFrame::State {
+    bool sequences;  // false: the console shows them as text, and perhaps no character past ASCII
+};
+
 TerminalFrame::TerminalFrame(std::FILE* out) : out_(out) {
     HANDLE console = Console(out);
     DWORD mode = 0;
-    sequences_ = GetConsoleMode(console, &mode) &&
-                 SetConsoleMode(console, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
-                 ActsOnSequences(console);
+    bool sequences = GetConsoleMode(console, &mode) &&
+                     SetConsoleMode(console, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+                     ActsOnSequences(console);
+    state_ = std::make_unique<State>(State{sequences});
 }
+
+TerminalFrame::~TerminalFrame() { Erase(); }
 
 TerminalSize TerminalFrame::Size() const {
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -59,8 +64,10 @@ TerminalSize TerminalFrame::Size() const {
     return size.columns > 0 && size.rows > 0 ? size : kUnknownSize;
 }
 
+bool TerminalFrame::Plain() const { return !state_->sequences; }
+
 std::string TerminalFrame::Rewind(bool resized) {
-    if (sequences_) return SequencesBack(lines_.size(), resized);
+    if (state_->sequences) return SequencesBack(resized);
     HANDLE console = Console(out_);
     CONSOLE_SCREEN_BUFFER_INFO info{};
     // Not a console after all: each frame below the one before.
@@ -74,7 +81,5 @@ std::string TerminalFrame::Rewind(bool resized) {
     SetConsoleCursorPosition(console, start);
     return "";
 }
-
-void TerminalFrame::Write(const std::string& text) { WriteText(out_, text); }
 
 bool StdoutIsTerminal() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }

@@ -4,7 +4,6 @@
 
 #include "tools/common/com_apartment.h"
 #include "tools/common/console_text.h"
-#include "tools/common/path_text.h"
 
 ToolError NotAnEndpoint(const std::string& text) {
     return ToolError(PathText(text) + " is not " + kEndpointForms, kExitUsage);

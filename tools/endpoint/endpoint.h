@@ -13,7 +13,8 @@
 // "an endpoint GUID", or on Windows "an endpoint GUID or device ID".
 extern const char* const kEndpointForms;
 
-// The endpoint when none is named: the stand-in GUID, or "" for the default capture endpoint.
+// The endpoint when none is named: the stand-in GUID, or "" for the default capture endpoint. On
+// Windows "" is the one spelling of a flow's default endpoint, which FindEndpoint looks up.
 std::string DefaultEndpoint();
 // The same as the help and the views name it: the stand-in GUID, or "the default capture endpoint".
 std::string DefaultEndpointText();

@@ -11,8 +11,11 @@
 // when an endpoint names no device.
 ComRef<IMMDeviceEnumerator> DeviceEnumerator();
 
-// An endpoint as the listings show it: its device ID, "render" or "capture", its state in words
-// and its friendly name.
+// "render" or "capture".
+const char* FlowText(EDataFlow flow);
+
+// An endpoint as the listings show it: its device ID, its flow's text, its state in words and its
+// friendly name.
 struct EndpointEntry {
     std::string id;
     std::string flow;
@@ -28,9 +31,9 @@ bool IsActive(const EndpointEntry& entry);
 // ALSA's null device as the default.
 std::string WithEndpointRemedy(const std::string& text);
 
-// The device for text that ParseEndpoint kept: an ID by GetDevice, a GUID as the endpoint
-// whose PKEY_AudioEndpoint_GUID it is.
-ComRef<IMMDevice> FindEndpoint(IMMDeviceEnumerator* enumerator, const std::string& endpoint);
+// The device for text that ParseEndpoint kept: "" as the default endpoint of `flow`, an ID by
+// GetDevice, a GUID as the endpoint of either flow whose PKEY_AudioEndpoint_GUID it is.
+ComRef<IMMDevice> FindEndpoint(IMMDeviceEnumerator* enumerator, const std::string& endpoint, EDataFlow flow);
 
 // The device's ID, and its PKEY_AudioEndpoint_GUID read from `store` ("" when absent), as UTF-8.
 std::string DeviceIdText(IMMDevice* device);

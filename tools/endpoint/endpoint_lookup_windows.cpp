@@ -2,8 +2,8 @@
 
 #include <functiondiscoverykeys_devpkey.h>
 
+#include "tools/common/console_text.h"
 #include "tools/common/hresult_text.h"
-#include "tools/common/path_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
 #include "tools/endpoint/endpoint_id.h"
@@ -52,6 +52,8 @@ std::string DeviceIdText(IMMDevice* device) {
     return NarrowText(text);
 }
 
+const char* FlowText(EDataFlow flow) { return flow == eRender ? "render" : "capture"; }
+
 std::vector<EndpointEntry> EnumerateEndpoints(IMMDeviceEnumerator* enumerator) {
     std::vector<EndpointEntry> entries;
     for (EDataFlow flow : {eRender, eCapture}) {
@@ -65,8 +67,8 @@ std::vector<EndpointEntry> EnumerateEndpoints(IMMDeviceEnumerator* enumerator) {
             if (FAILED(devices->Item(i, device.Out()))) continue;
             DWORD state = 0;
             device->GetState(&state);
-            entries.push_back({DeviceIdText(device.get()), flow == eRender ? "render" : "capture", StateText(state),
-                               FriendlyName(device.get())});
+            entries.push_back(
+                {DeviceIdText(device.get()), FlowText(flow), StateText(state), FriendlyName(device.get())});
         }
     }
     return entries;
@@ -88,13 +90,16 @@ std::string WithEndpointRemedy(const std::string& text) {
            "\"pcm.!default { type null }\" in ~/.asoundrc";
 }
 
-ComRef<IMMDevice> FindEndpoint(IMMDeviceEnumerator* enumerator, const std::string& endpoint) {
+ComRef<IMMDevice> FindEndpoint(IMMDeviceEnumerator* enumerator, const std::string& endpoint, EDataFlow flow) {
     ComRef<IMMDevice> device;
     if (endpoint.empty()) {
-        HRESULT hr = enumerator->GetDefaultAudioEndpoint(eCapture, eConsole, device.Out());
-        if (FAILED(hr))
-            throw ToolError(
-                WithEndpointRemedy("the platform has no default capture endpoint (" + HresultText(hr) + ")"));
+        HRESULT hr = enumerator->GetDefaultAudioEndpoint(flow, eConsole, device.Out());
+        if (FAILED(hr)) {
+            std::string text = std::string("the platform has no default ") + FlowText(flow) + " endpoint (" +
+                               HresultText(hr) + ")";
+            // The remedy speaks of a recording device.
+            throw ToolError(flow == eCapture ? WithEndpointRemedy(text) : text);
+        }
         return device;
     }
     if (!NormalizeEndpointGuid(endpoint)) {
@@ -102,9 +107,9 @@ ComRef<IMMDevice> FindEndpoint(IMMDeviceEnumerator* enumerator, const std::strin
         if (FAILED(hr)) throw ToolError("no endpoint has the ID " + PathText(endpoint) + ": " + HresultText(hr));
         return device;
     }
-    for (EDataFlow flow : {eCapture, eRender}) {
+    for (EDataFlow each : {eCapture, eRender}) {
         ComRef<IMMDeviceCollection> devices;
-        if (FAILED(enumerator->EnumAudioEndpoints(flow, DEVICE_STATEMASK_ALL, devices.Out()))) continue;
+        if (FAILED(enumerator->EnumAudioEndpoints(each, DEVICE_STATEMASK_ALL, devices.Out()))) continue;
         UINT count = 0;
         devices->GetCount(&count);
         for (UINT i = 0; i < count; ++i) {

@@ -1,6 +1,8 @@
 #include "tools/files/file_identity.h"
 
-#include "tools/common/path_text.h"
+#include <algorithm>
+
+#include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
 
 void CheckDistinctFiles(const std::string& input, const std::vector<std::string>& outputs) {
@@ -20,4 +22,10 @@ void CheckDistinctFiles(const std::string& input, const std::vector<std::string>
                                                        : "one output would overwrite the other"));
         seen.push_back({output, key});
     }
+}
+
+bool HasExtension(const std::string& path, const std::string& extension) {
+    if (path.size() <= extension.size() || path[path.size() - extension.size() - 1] != '.') return false;
+    return std::equal(extension.begin(), extension.end(), path.end() - extension.size(),
+                      [](char wanted, char c) { return wanted == (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
 }

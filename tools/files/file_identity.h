@@ -1,4 +1,5 @@
-// Which file a name stands for, so that two names for one file are seen as one.
+// What a name says of its file: which file it stands for, so that two names for one file are seen
+// as one, and which kind its extension asks for.
 #pragma once
 
 #include <string>
@@ -11,3 +12,6 @@ void CheckDistinctFiles(const std::string& input, const std::vector<std::string>
 // volume's serial number and file index (Windows); for one that does not, its resolved folder
 // and name, without case on Windows.
 std::string FileKey(const std::string& path);
+
+// Whether the name ends in a dot and `extension` (lower-case ASCII), its letters in either case.
+bool HasExtension(const std::string& path, const std::string& extension);

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/file_replacement.h"
-#include "tools/common/path_text.h"
+#include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
 
 namespace {

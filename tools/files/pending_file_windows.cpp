@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <utility>
 
-#include "tools/common/path_text.h"
+#include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/files/windows_file.h"
 

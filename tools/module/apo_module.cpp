@@ -2,8 +2,8 @@
 
 #include "platform/engine_file.h"
 #include "platform/module_ids.h"
+#include "tools/common/console_text.h"
 #include "tools/common/hresult_text.h"
-#include "tools/common/path_text.h"
 #include "tools/common/tool_error.h"
 
 ApoModule::ApoModule(const std::string& path) : path_(path) {}

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "tools/common/console_text.h"
 #include "tools/common/hresult_text.h"
-#include "tools/common/path_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
 

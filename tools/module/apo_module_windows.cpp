@@ -4,8 +4,8 @@
 
 #include <optional>
 
+#include "tools/common/console_text.h"
 #include "tools/common/hresult_text.h"
-#include "tools/common/path_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
 #include "tools/module/effect_class_registration.h"

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/common/path_text.h"
+#include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
 
 void UseBinaryStandardStreams() {}

@@ -170,7 +170,7 @@ void PlaceList(HWND hwnd, const WindowData& data) {
 size_t PreselectedLine(const std::vector<std::string>& lines, const std::vector<std::string>& ids) {
     std::string preferred;
     try {
-        preferred = DeviceIdText(FindEndpoint(DeviceEnumerator().get(), "").get());
+        preferred = DeviceIdText(FindEndpoint(DeviceEnumerator().get(), "", eCapture).get());
     } catch (const ToolError&) {
     }
     for (size_t i = 0; i < ids.size(); ++i)

@@ -10,6 +10,16 @@ bool Reading::operator==(const Reading& other) const {
     return seen == other.seen && hr == other.hr && std::memcmp(&record, &other.record, sizeof(record)) == 0;
 }
 
+std::string LiveRecordText() { return "live"; }
+
+std::string StaleRecordText() { return "stale: not renewed for over a second, its host is gone or stuck"; }
+
+std::string ZeroRecordText() { return "all zero: stopped or silent"; }
+
+std::string NoRecordText() { return "no record yet"; }
+
+std::string UnreadableStoreText(const std::string& why) { return "the published store cannot be read: " + why; }
+
 Reading RecordWatch::Next(IPropertyStore* store, std::optional<double> sinceWritten, double now) {
     PROPVARIANT value{};
     HRESULT hr = store->GetValue(PKEY_SpectrumData, &value);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "analysis/spectrum_record.h"
@@ -22,6 +23,18 @@ struct Reading {
 
     bool operator==(const Reading& other) const;
 };
+
+// What the console view and the window say of what they saw, worded once for both.
+// A record that its host keeps renewing.
+std::string LiveRecordText();
+// A record no longer renewed: its host ended without its zero record, or hangs.
+std::string StaleRecordText();
+// The zero record: the host unlocked, or the stream is silent.
+std::string ZeroRecordText();
+// No value yet, or one that is not a record.
+std::string NoRecordText();
+// The store's value could not be read, and why.
+std::string UnreadableStoreText(const std::string& why);
 
 // One store's readings, poll after poll. The Windows offline host's placeholder between passes
 // shows the record it carries; one that carries none, or any other value that is not a record, is

@@ -4,13 +4,13 @@
 
 #include "platform/com_ref.h"
 #include "platform/shared_store_controls.h"
-#include "tools/common/path_text.h"
+#include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/endpoint/endpoint_id.h"
 #include "tools/endpoint/store_folder_text.h"
 
 struct ViewerStore::State {
-    std::u16string deviceId;
+    WideString deviceId;
     std::string folder;
     ComRef<IPropertyStore> store;
 };

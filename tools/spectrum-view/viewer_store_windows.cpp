@@ -45,7 +45,7 @@ struct ViewerStore::State {
 
 // A GUID names the endpoint whose GUID it is; the effect publishes on the capture endpoint's.
 ViewerStore::ViewerStore(const std::string& endpoint, const std::string&) : state_(std::make_unique<State>()) {
-    ComRef<IMMDevice> device = FindEndpoint(DeviceEnumerator().get(), endpoint);
+    ComRef<IMMDevice> device = FindEndpoint(DeviceEnumerator().get(), endpoint, eCapture);
     HRESULT hr = device->OpenPropertyStore(STGM_READ, state_->store.Out());
     if (FAILED(hr)) throw ToolError("cannot open the store of " + endpoint + ": " + HresultText(hr));
     state_->key = StoreKey(device.get());

@@ -8,7 +8,7 @@
 #include "analysis/level_bins.h"
 #include "tools/display/frequency_marks.h"
 #include "tools/display/record_text.h"
-#include "tools/spectrum-view/view_state_text.h"
+#include "tools/spectrum-view/viewer_reading.h"
 
 namespace {
 

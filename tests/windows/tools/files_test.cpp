@@ -14,8 +14,9 @@
 
 #include "tools/audio/audio_sink.h"
 #include "tools/audio/audio_source.h"
-#include "tools/common/path_text.h"
+#include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
+#include "tools/common/wide_text.h"
 #include "tools/display/terminal_frame.h"
 #include "tools/files/file_identity.h"
 #include "tools/files/pending_file.h"
@@ -25,10 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Utf8(const fs::path& path) {
-    std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+std::string Utf8(const fs::path& path) { return NarrowText(path.native()); }
 
 // A folder of its own for each test, with a name past ASCII, removed after.
 class Folder : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "platform/com_ref.h"
 #include "platform/module_ids.h"
 #include "tests/windows/window/window_capture.h"
+#include "tools/common/wide_text.h"
 #include "tools/endpoint/endpoint_lookup.h"
 #include "tools/spectrum-view/window_layout.h"
 
@@ -48,16 +49,14 @@ void Pump(DWORD ms) {
 std::string Title(HWND hwnd) {
     wchar_t text[512] = {};
     GetWindowTextW(hwnd, text, 512);
-    std::string narrow;
-    for (const wchar_t* c = text; *c; ++c) narrow += char(*c);
-    return narrow;
+    return NarrowText(text);
 }
 
 class SpectrumWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         ComRef<IMMDeviceEnumerator> enumerator = DeviceEnumerator();
-        ComRef<IMMDevice> capture = FindEndpoint(enumerator.get(), "");  // Wine's one capture endpoint
+        ComRef<IMMDevice> capture = FindEndpoint(enumerator.get(), "", eCapture);  // Wine's one capture endpoint
         deviceId_ = DeviceIdText(capture.get());
         ASSERT_EQ(capture->OpenPropertyStore(STGM_READWRITE, store_.Out()), S_OK);
         guid_ = EndpointGuidText(store_.get());
@@ -262,9 +261,7 @@ TEST_F(SpectrumWindow, OffersTheEndpointsToChooseFrom) {
     for (LRESULT i = 0; i < count; ++i) {
         wchar_t line[512] = {};
         SendMessageW(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(line));
-        std::string narrow;
-        for (const wchar_t* c = line; *c; ++c) narrow += char(*c);
-        if (narrow.rfind(deviceId_ + "  capture", 0) == 0) chosen = i;
+        if (NarrowText(line).rfind(deviceId_ + "  capture", 0) == 0) chosen = i;
     }
     ASSERT_GE(chosen, 0) << "the capture endpoint is not listed";
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), chosen);
@@ -292,7 +289,7 @@ TEST_F(SpectrumWindow, ClosesCleanly) {
 // its window is closed.
 TEST_F(SpectrumWindow, TheProgramOpensTheWindowAndEndsWhenItCloses) {
     Publish(Loud());
-    std::wstring command = L"\"" SPECTRUM_VIEW_EXE L"\" --window " + std::wstring(guid_.begin(), guid_.end());
+    std::wstring command = L"\"" SPECTRUM_VIEW_EXE L"\" --window " + WideText(guid_);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};

@@ -1,3 +1,0 @@
-#include "tools/common/path_text.h"
-
-const bool kBackslashEscaped = true;
