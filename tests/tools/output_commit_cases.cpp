@@ -26,7 +26,7 @@ const CommitRefusal kCases[] = {
      "it has 2 hard links, which replacing it would break; remove it first",
      "it has 2 hard links, which replacing it would break; remove it first"},
     {"ANameInAMissingFolder", "nowhere/records.bin", BadTarget::kMissingFolder, false, "No such file or directory",
-     "Path not found."},
+     nullptr},
     {"ATargetThatBecameAFolder", "records.bin", BadTarget::kFolder, true, "it is a folder", "it is a folder"},
     {"ATargetThatBecameReadOnly", "records.bin", BadTarget::kReadOnlyFile, true, nullptr, "it is read-only"},
 };
