@@ -46,6 +46,8 @@ const char* CommitRefusal::Cause() const {
 #endif
 }
 
+void PrintTo(const CommitRefusal& c, std::ostream* out) { *out << c.name; }
+
 std::vector<CommitRefusal> CommitRefusals() {
     std::vector<CommitRefusal> cases;
     for (const CommitRefusal& c : kCases)

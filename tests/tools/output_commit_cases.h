@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <vector>
 
 // What a refused target is.
@@ -22,6 +23,9 @@ struct CommitRefusal {
 
     const char* Cause() const;  // this platform's
 };
+
+// A case as a failed test shows it: its name.
+void PrintTo(const CommitRefusal& c, std::ostream* out);
 
 // The cases this platform has.
 std::vector<CommitRefusal> CommitRefusals();
