@@ -4,6 +4,7 @@
 
 #include "tests/tools/host_fixture.h"
 #include "tests/tools/tool_run.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ TEST(CommandLine, AUsageErrorIsOneLineWithTheToolsNameAndStatusTwo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argv[1]);
         ToolRun run = RunTool(c.argv);
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.out, "");
-        ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
-        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
-        EXPECT_NE(run.err.find("(--help lists the options)\n"), std::string::npos) << run.err;
+        ExpectOneLineFailure(run, kExitUsage, c.err, "(--help lists the options)\n");
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/module_ids.h"
 #include "platform/registry_controls.h"
+#include "tests/tools/tool_failure.h"
 #include "tools/apo-endpoint/binding.h"
 #include "tools/common/tool_error.h"
 #include "tools/endpoint/endpoint_id.h"
@@ -60,15 +61,6 @@ protected:
         RegistryKey::Create(kFxPath).Write(name, value);
     }
     static void Install(const InstallOptions& options = {}) { ApplyInstall(PlanInstall(kCapture, options)); }
-    // The failure's message; "no failure" when `run` succeeds.
-    static std::string FailureOf(const std::function<void()>& run) {
-        try {
-            run();
-        } catch (const ToolError& error) {
-            return error.what();
-        }
-        return "no failure";
-    }
 };
 
 const RegistryValue kOurs = TextValue(WideText(kEffectClassText));
@@ -102,7 +94,7 @@ TEST_F(EndpointBinding, ASlotChangedSinceTheInstallIsLeftToRemove) {
     Install();
     SetFx(kStream, TextValue(kForeign));
     std::string changed = Dump();
-    EXPECT_NE(FailureOf([] { Install(); }).find("has changed since: run remove, then install"), std::string::npos);
+    EXPECT_NE(ErrorOf([] { Install(); }).find("has changed since: run remove, then install"), std::string::npos);
     EXPECT_EQ(Dump(), changed);
     Remove(kCapture);
     EXPECT_EQ(Dump(), before);
@@ -119,7 +111,7 @@ TEST_F(EndpointBinding, RemovePutsTheRegistryBackAsItWasFound) {
 TEST_F(EndpointBinding, AForeignClassIsRefusedThenReplacedAndGivenBackByRemove) {
     SetFx(kPreMix, TextValue(kForeign));
     std::string before = Dump();
-    EXPECT_NE(FailureOf([] { Install(); }).find("holds the class {ABCDEF00-1111-2222-3333-444444444444}: --replace"),
+    EXPECT_NE(ErrorOf([] { Install(); }).find("holds the class {ABCDEF00-1111-2222-3333-444444444444}: --replace"),
               std::string::npos);
     EXPECT_EQ(Dump(), before);
     Install({.replace = true});
@@ -187,7 +179,7 @@ TEST_F(EndpointBinding, RefusalsChangeNothing) {
     };
     std::string before = Dump();
     for (const auto& c : cases) {
-        EXPECT_NE(FailureOf(c.run).find(c.cause), std::string::npos) << c.name;
+        EXPECT_NE(ErrorOf(c.run).find(c.cause), std::string::npos) << c.name;
         EXPECT_EQ(Dump(), before) << c.name;
     }
 }
@@ -216,8 +208,8 @@ TEST_F(EndpointBinding, ADamagedBackupIsRefusedByRemoveAndInstall) {
         RegistryKey key = RegistryKey::Create(backupPath);
         c.damage(key);
         std::string damaged = Dump();
-        EXPECT_NE(FailureOf([] { Remove(kCapture); }).find("is damaged"), std::string::npos) << c.name;
-        EXPECT_NE(FailureOf([] { Install(); }).find("is damaged"), std::string::npos) << c.name;
+        EXPECT_NE(ErrorOf([] { Remove(kCapture); }).find("is damaged"), std::string::npos) << c.name;
+        EXPECT_NE(ErrorOf([] { Install(); }).find("is damaged"), std::string::npos) << c.name;
         EXPECT_EQ(Dump(), damaged) << c.name;
     }
 }
@@ -244,7 +236,7 @@ TEST_F(EndpointBinding, AFailingWriteLeavesTheRegistryAsItWas) {
         SetFx(kPreMix, TextValue(kForeign));
         std::string before = Dump();
         layer::FailRegistry(c.op, c.key.c_str(), c.error, c.value);
-        std::string failure = FailureOf([] { Install({.replace = true}); });
+        std::string failure = ErrorOf([] { Install({.replace = true}); });
         layer::ClearRegistryFailures();
         EXPECT_EQ(Dump(), before) << NarrowText(c.key) << " " << (c.value ? NarrowText(c.value) : "");
         if (c.error == ERROR_ACCESS_DENIED)
@@ -260,7 +252,7 @@ TEST_F(EndpointBinding, AFailingReadWhileWritingLeavesTheRegistryAsItWas) {
     std::string before = Dump();
     InstallPlan plan = PlanInstall(kCapture, {});
     layer::FailRegistry(layer::RegOp::QueryValue, Full(kFxPath).c_str(), ERROR_DISK_FULL, kStream.c_str());
-    EXPECT_NE(FailureOf([&] { ApplyInstall(plan); }).find("error 112"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { ApplyInstall(plan); }).find("error 112"), std::string::npos);
     layer::ClearRegistryFailures();
     EXPECT_EQ(Dump(), before);
 }
@@ -269,7 +261,7 @@ TEST_F(EndpointBinding, AFailingRemoveLeavesTheInstallInPlace) {
     Install();
     std::vector<std::string> installed = Contents();
     layer::FailRegistry(layer::RegOp::DeleteValue, Full(kFxPath).c_str(), ERROR_ACCESS_DENIED, kStream.c_str());
-    EXPECT_NE(FailureOf([] { Remove(kCapture); }).find("is denied"), std::string::npos);
+    EXPECT_NE(ErrorOf([] { Remove(kCapture); }).find("is denied"), std::string::npos);
     layer::ClearRegistryFailures();
     EXPECT_EQ(Contents(), installed);
 }
@@ -282,7 +274,7 @@ TEST_F(EndpointBinding, AnInstallCutShortIsRolledBackByTheNextRun) {
     InstallPlan plan = PlanInstall(kCapture, {.replace = true});
     WriteBackup(kCapture, plan.backup);
     SetFx(kPreMix, kOurs);  // half the values written
-    EXPECT_NE(FailureOf([] { Install(); }).find("was cut short"), std::string::npos);
+    EXPECT_NE(ErrorOf([] { Install(); }).find("was cut short"), std::string::npos);
     EXPECT_EQ(Dump(), before);
 }
 

@@ -3,11 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,20 +14,12 @@
 #include <utility>
 
 #include "tests/tools/host_fixture.h"
+#include "tests/tools/output_commit_cases.h"
+#include "tools/common/tool_error.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// One line naming the cause, exit status 1, and nothing written into `results`.
-void ExpectRefused(const ToolRun& run, const std::string& cause, const std::string& results) {
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "");
-    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
-    EXPECT_EQ(run.err.rfind("apo-host: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(cause), std::string::npos) << run.err;
-    EXPECT_TRUE(fs::is_empty(results)) << results;
-}
 
 // Everything the pipe holds now.
 std::string Drain(int fd) {
@@ -50,15 +41,6 @@ void WriteSound(const std::string& path, int format, int channels, sf_count_t fr
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(i % 101) / 101.0f - 0.5f;
     sf_writef_float(file, samples.data(), frames);
     sf_close(file);
-}
-
-void MakeSocket(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << path;
-    close(fd);
 }
 
 // Inputs fed through a FIFO. An input the host refuses stays under the 64 KiB a pipe holds, so the
@@ -100,34 +82,6 @@ TEST_F(HostRun, PipesAndDevicesAreWrittenInPlaceAndStayWhatTheyAre) {
     EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"null.wav", "pipe", "r.bin", "zero.txt"}));
 }
 
-TEST_F(HostRun, OutputsThatCannotBeWrittenSafelyAreRefusedAndLeftAlone) {
-    fs::create_directory(out_ / "results");
-    fs::create_directory(out_ / "folder");
-    MakeSocket(out_ / "socket");
-    ASSERT_EQ(mkfifo((out_ / "lonely").c_str(), 0600), 0);
-    std::ofstream(out_ / "linked") << "kept";
-    fs::create_hard_link(out_ / "linked", out_ / "other-name");
-    struct Case {
-        std::string target;
-        std::string cause;
-    };
-    const Case cases[] = {
-        {out_ / "folder", "it is a folder"},      {out_ / "folder/", "it is a folder"},
-        {out_ / "socket", "it is a socket"},      {out_ / "lonely", "the pipe has no reader"},
-        {out_ / "linked", "it has 2 hard links"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.cause);
-        ToolRun run = Host({"--seconds", "1", "--records", c.target, "--picture", out_ / "results/p.png"});
-        ExpectRefused(run, "cannot write " + c.target + ": " + c.cause, out_ / "results");
-    }
-    EXPECT_TRUE(fs::is_directory(out_ / "folder"));
-    EXPECT_TRUE(fs::is_socket(out_ / "socket"));
-    EXPECT_TRUE(fs::is_fifo(out_ / "lonely"));
-    EXPECT_EQ(ReadFile(out_ / "other-name"), "kept");
-    EXPECT_EQ(fs::hard_link_count(out_ / "linked"), 2u);
-}
-
 TEST_F(HostRun, AReplacedFileKeepsItsModeAndALongNameFindsRoomForItsTemporary) {
     std::ofstream(out_ / "private.bin") << "old";
     fs::permissions(out_ / "private.bin", fs::perms::owner_read | fs::perms::owner_write);
@@ -162,7 +116,8 @@ TEST_F(HostRun, NamesOfOneFileAreRefusedBeforeAnyWork) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cause);
         ToolRun run = Host(c.args);
-        ExpectRefused(run, "are the same file: " + c.cause, out_ / "sub");
+        ExpectOneLineFailure(run, kExitFailure, "apo-host: ", "are the same file: " + c.cause);
+        EXPECT_TRUE(fs::is_empty(out_ / "sub"));
         EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"in.wav", "link.wav", "sub"}));
         EXPECT_EQ(ReadFile(out_ / "in.wav"), input);
     }
@@ -189,7 +144,8 @@ TEST_F(HostRun, AFileCutShortIsAnErrorNotTheEndOfTheAudio) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ToolRun run = Host({out_ / c.name, "--output", out_ / "results/o.wav", "--records", out_ / "results/r.bin"});
-        ExpectRefused(run, "cannot read " + out_ / c.name + ": " + c.cause, out_ / "results");
+        ExpectOneLineFailure(run, kExitFailure, "apo-host: ", "cannot read " + out_ / c.name + ": " + c.cause);
+        EXPECT_TRUE(fs::is_empty(out_ / "results"));
     }
 }
 
@@ -281,12 +237,13 @@ TEST_F(HostInput, AFileCutShortIsRefusedThroughAPipeAsByName) {
         std::vector<std::string> outputs{"--output", out_ / "results/o.wav", "--records", out_ / "results/r.bin"};
         std::vector<std::string> byName = outputs;
         byName.insert(byName.begin(), out_ / c.name);
-        ExpectRefused(Host(byName),
-                      "cannot read " + out_ / c.name + ": it ends after " + c.byName + " frames it declares",
-                      out_ / "results");
-        ExpectRefused(HostOnPipe(ReadFile(out_ / c.name), outputs),
-                      "cannot read " + out_ / "pipe" + ": it ends after " + c.throughPipe + " frames it declares",
-                      out_ / "results");
+        ExpectOneLineFailure(Host(byName), kExitFailure, "apo-host: ",
+                             "cannot read " + out_ / c.name + ": it ends after " + c.byName + " frames it declares");
+        EXPECT_TRUE(fs::is_empty(out_ / "results"));
+        ExpectOneLineFailure(
+            HostOnPipe(ReadFile(out_ / c.name), outputs), kExitFailure,
+            "apo-host: ", "cannot read " + out_ / "pipe" + ": it ends after " + c.throughPipe + " frames it declares");
+        EXPECT_TRUE(fs::is_empty(out_ / "results"));
     }
 }
 
@@ -351,9 +308,10 @@ TEST_F(HostRun, AnInterruptBeforeAPipesHeaderIsAnInterrupt) {
 TEST_F(HostInput, FlacThroughAPipeIsRefusedNamingThePipe) {
     fs::create_directory(out_ / "results");
     WriteSound(out_ / "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 12000);
-    ExpectRefused(HostOnPipe(ReadFile(out_ / "in.flac"), {"--output", out_ / "results/o.wav"}),
-                  "cannot read " + out_ / "pipe" + ": FLAC cannot be read through a pipe; give the file by name",
-                  out_ / "results");
+    ExpectOneLineFailure(
+        HostOnPipe(ReadFile(out_ / "in.flac"), {"--output", out_ / "results/o.wav"}), kExitFailure,
+        "apo-host: ", "cannot read " + out_ / "pipe" + ": FLAC cannot be read through a pipe; give the file by name");
+    EXPECT_TRUE(fs::is_empty(out_ / "results"));
     ToolRun byName = Host({out_ / "in.flac", "--output", out_ / "results/o.wav"});
     EXPECT_EQ(byName.exitCode, 0) << byName.err;
 }
@@ -395,22 +353,40 @@ protected:
     int feed_ = -1;
 };
 
-// The records' name becomes a folder while the run goes: the run fails at its end, and the
-// audio and the picture, whole by then, are not put in place either.
-TEST_F(HostHeld, ATargetThatCannotBeReplacedLeavesEveryOutputAsItWas) {
-    for (const char* name : {"o.wav", "r.bin", "p.png"}) std::ofstream(out_ / name) << "old " << name;
-    Start({"--output", out_ / "o.wav", "--records", out_ / "r.bin", "--picture", out_ / "p.png"});
-    fs::remove(out_ / "r.bin");
-    fs::create_directory(out_ / "r.bin");
-    FeedTheRest();
-    ToolRun run = std::exchange(host_, std::nullopt)->FinishWithin(20);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "apo-host: cannot write " + out_ / "r.bin" + ": it is a folder\n");
-    for (const char* name : {"o.wav", "p.png"})
-        EXPECT_TRUE(ReadFile(out_ / name) == "old " + std::string(name)) << name;
-    EXPECT_EQ(out_.Entries(), (std::vector<std::string>{"o.wav", "p.png", "r.bin"}));
-    EXPECT_TRUE(fs::is_empty(out_ / "r.bin"));
+// The commit's table, through the host as a user runs it. A target refused when it is opened
+// fails the run before any work, with nothing written; one made bad while the run goes fails it at
+// its end, and the other outputs, whole by then, are not put in place either.
+class OutputCommit : public HostHeld, public testing::WithParamInterface<CommitRefusal> {};
+
+TEST_P(OutputCommit, ARefusedTargetLeavesEveryOutputAsItWas) {
+    const CommitRefusal& c = GetParam();
+    const std::string target = out_ / c.target;
+    const std::string cause = "cannot write " + target + ": " + c.Cause();
+    if (!c.whileWritten) {
+        fs::create_directory(out_ / "results");
+        MakeBadTarget(c.bad, target);
+        ToolRun run = Host({"--seconds", "1", "--records", target, "--picture", out_ / "results/p.png"});
+        ExpectOneLineFailure(run, kExitFailure, "apo-host: ", cause);
+        EXPECT_TRUE(fs::is_empty(out_ / "results"));
+    } else {
+        for (const char* name : {"o.wav", c.target, "p.png"}) std::ofstream(out_ / name) << "old " << name;
+        Start({"--output", out_ / "o.wav", "--records", target, "--picture", out_ / "p.png"});
+        MakeBadTarget(c.bad, target);
+        FeedTheRest();
+        ToolRun run = std::exchange(host_, std::nullopt)->FinishWithin(20);
+        EXPECT_EQ(run.exitCode, kExitFailure);
+        EXPECT_EQ(run.err, "apo-host: " + cause + "\n");
+        for (const char* name : {"o.wav", "p.png"})
+            EXPECT_TRUE(ReadFile(out_ / name) == "old " + std::string(name)) << name;
+        std::vector<std::string> left{"o.wav", c.target, "p.png"};
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(out_.Entries(), left);
+    }
+    ExpectAsMade(c.bad, target);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputCommit, testing::ValuesIn(CommitRefusals()),
+                         [](const testing::TestParamInfo<CommitRefusal>& info) { return info.param.name; });
 
 // kill -9 gives no handler a chance: what the run wrote is gone with it.
 TEST_F(HostHeld, AKilledRunLeavesNoTemporary) {

@@ -88,9 +88,8 @@ TEST_F(LiveRun, BadCapturesFailWithOneLineAndLeaveNothingBehind) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--seconds", "0.1", "--output", out_ / "o.wav", "--records", out_ / "r.bin"});
         ToolRun run = Host(args);
-        EXPECT_EQ(run.exitCode, 1);
+        ExpectOneLineFailure(run, kExitFailure, "apo-host: ", c.cause);
         EXPECT_EQ(run.err, c.cause + "\n");
-        EXPECT_EQ(run.out, "");
         EXPECT_FALSE(std::filesystem::exists(out_ / "o.wav"));
         EXPECT_FALSE(std::filesystem::exists(out_ / "r.bin"));
     }

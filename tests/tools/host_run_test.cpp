@@ -11,6 +11,7 @@
 #include "tests/tools/host_fixture.h"
 #include "tests/tools/png_pixels.h"
 #include "tools/common/console_text.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -216,11 +217,7 @@ TEST_F(HostRun, BadInputFailsWithOneLineAndLeavesNothingBehind) {
                 args.insert(args.end(), {option, path});
         ToolRun run = Host(args);
         SCOPED_TRACE(c.cause);
-        EXPECT_NE(run.exitCode, 0);
-        EXPECT_EQ(run.out, "");
-        ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
-        EXPECT_EQ(run.err.rfind("apo-host: ", 0), 0u) << run.err;
-        EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
+        ExpectOneLineFailure(run, kExitFailure, "apo-host: ", c.cause);
         EXPECT_TRUE(std::filesystem::is_empty(out_ / "results"));
     }
 }

@@ -12,6 +12,7 @@
 #include "tests/shared_store_fixture.h"
 #include "tests/tools/host_fixture.h"
 #include "tests/tools/tool_run.h"
+#include "tools/common/tool_error.h"
 
 namespace {
 
@@ -60,12 +61,8 @@ TEST_F(SharedStore, SpectrumViewRefusesAForgedRecordInAnotherUsersFolder) {
 
     GiveToNobody(folder);
     ToolRun forged = RunTool({SPECTRUM_VIEW, "--once", "--store-folder", folder, kEndpoint});
-    EXPECT_EQ(forged.exitCode, 1);
-    EXPECT_EQ(forged.out, "");
-    ASSERT_EQ(Lines(forged.err).size(), 1u) << forged.err;
-    EXPECT_NE(forged.err.find("in " + folder + ": 0x80070005 (access denied): a store folder must be your own"),
-              std::string::npos)
-        << forged.err;
+    ExpectOneLineFailure(forged, kExitFailure, "spectrum-view: ",
+                         "in " + folder + ": 0x80070005 (access denied): a store folder must be your own");
     EXPECT_NE(forged.err.find(folder + " is another user's: name a folder of your own with --store-folder"),
               std::string::npos)
         << forged.err;
@@ -90,11 +87,8 @@ TEST_F(SharedStore, TheHostNamesARefusedFolderWhatIsWrongAndWhatToDo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         ToolRun run = RunTool({APO_HOST, "--store-folder", c.folder, "--seconds", "0.1"});
-        EXPECT_EQ(run.exitCode, 1);
-        ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
-        EXPECT_EQ(run.err.rfind("apo-host: cannot publish the endpoint store in " + c.folder + ": 0x80070005", 0), 0u)
-            << run.err;
-        EXPECT_NE(run.err.find(c.fault), std::string::npos) << run.err;
+        ExpectOneLineFailure(run, kExitFailure,
+                             "apo-host: cannot publish the endpoint store in " + c.folder + ": 0x80070005", c.fault);
         EXPECT_EQ(run.err.find("remove"), std::string::npos) << run.err;
     }
     EXPECT_TRUE(std::filesystem::is_empty(open));

@@ -5,8 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sstream>
-
 ToolRun RunTool(const std::vector<std::string>& argv) { return StartedTool(argv).Finish(); }
 
 StartedTool::StartedTool(const std::vector<std::string>& argv, rlim_t fileSizeLimit) {
@@ -53,13 +51,6 @@ ToolRun StartedTool::Collect(int status) {
                 ReadFile(errPath_)};
     std::filesystem::remove_all(std::filesystem::path(outPath_).parent_path());
     return run;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 std::string SummaryEntry(const std::string& summary, const std::string& label) {

@@ -8,12 +8,7 @@
 #include <vector>
 
 #include "tests/test_files.h"
-
-struct ToolRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+#include "tests/tools/tool_failure.h"
 
 ToolRun RunTool(const std::vector<std::string>& argv);
 
@@ -35,8 +30,6 @@ private:
     std::string errPath_;
     pid_t pid_;
 };
-
-std::vector<std::string> Lines(const std::string& text);
 
 // The text of a summary's entry: its label's line and the indented lines under it, joined by
 // spaces; empty when no line has the label.

@@ -1,19 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "tools/common/tool_error.h"
+#include "tests/tools/tool_failure.h"
 #include "tools/common/wide_text.h"
 
 namespace {
-
-std::string FailureOf(const std::function<void()>& convert) {
-    try {
-        convert();
-    } catch (const ToolError& error) {
-        EXPECT_EQ(error.Status(), kExitFailure);
-        return error.what();
-    }
-    return "no failure";
-}
 
 TEST(WideText, RoundTripsTextBeyondTheBasicPlane) {
     const std::string text = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5";  // A, e acute, euro, a note: 1 to 4 bytes
@@ -25,12 +15,12 @@ TEST(WideText, RoundTripsTextBeyondTheBasicPlane) {
 
 // Each failure is the tool's one error type, in the caller's words or the default ones.
 TEST(WideText, TextThatDoesNotConvertFailsWithTheCallersWords) {
-    EXPECT_EQ(FailureOf([] { WideText("a\xFF", "cannot read a: the name is not UTF-8"); }),
+    EXPECT_EQ(ErrorOf([] { WideText("a\xFF", "cannot read a: the name is not UTF-8"); }),
               "cannot read a: the name is not UTF-8");
-    EXPECT_EQ(FailureOf([] { WideText("a\xFF"); }), "not UTF-8 text: a\\xFF");
+    EXPECT_EQ(ErrorOf([] { WideText("a\xFF"); }), "not UTF-8 text: a\\xFF");
     const WideString lone{u'a', 0xD800};
-    EXPECT_EQ(FailureOf([&] { NarrowText(lone, "no name"); }), "no name");
-    EXPECT_EQ(FailureOf([&] { NarrowText(lone); }), "the platform gave text that is not UTF-16");
+    EXPECT_EQ(ErrorOf([&] { NarrowText(lone, "no name"); }), "no name");
+    EXPECT_EQ(ErrorOf([&] { NarrowText(lone); }), "the platform gave text that is not UTF-16");
 }
 
 }  // namespace

@@ -14,11 +14,7 @@ bash "$here/wine_prefix.sh" create "$WINE_PREFIX_DIR" "$WINE_ARCH" >/dev/null 2>
 trap 'wineserver -k 2>/dev/null' EXIT
 work="$WINE_PREFIX_DIR-endpoint"
 rm -rf "$work" && mkdir -p "$work"
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$here/checks.sh"
 win() { winepath -w "$1"; }
 
 # The classes live in the registry view of the tool's width; the endpoints only in the 64-bit one.
@@ -28,19 +24,18 @@ class_view=$view
 [[ $tool_arch == win32 && $WINE_ARCH == win64 ]] && class_view=/reg:32
 regq() { wine_reg query "$@" $view; }
 
-# run STATUS CAUSE TOOL ARGS...: the tool's run ends with STATUS; a failure's standard error is
-# one line holding CAUSE, its output is in $out.
+# run STATUS CAUSE TOOL ARGS...: the tool's run ends with STATUS, its output in $out; a failure
+# is one line holding CAUSE.
 run() {
   local status=$1 cause=$2 tool=$3
   shift 3
+  if [[ $status != 0 ]]; then
+    fails_with_one_line "$status" "apo-endpoint: " "$cause" wine "$tool" "$@"
+    return
+  fi
   out=$(wine "$tool" "$@" 2>"$work/err" | tr -d '\r')
   local got=${PIPESTATUS[0]}
-  local err
-  err=$(tr -d '\r' <"$work/err")
-  [[ $got == "$status" ]] || fail "apo-endpoint $* ended $got, not $status: $out $err"
-  if [[ $status != 0 ]]; then
-    [[ $(wc -l <<<"$err") == 1 && $err == "apo-endpoint: "*"$cause"* ]] || fail "apo-endpoint $*: not one line with '$cause': $err"
-  fi
+  [[ $got == 0 ]] || fail "apo-endpoint $* ended $got, not 0: $out $(tr -d '\r' <"$work/err")"
 }
 ep() { run "$1" "$2" "$bin/apo-endpoint.exe" "${@:3}"; }
 

@@ -50,11 +50,9 @@ for tool in apo-host spectrum-view spectrum-replay; do
 done
 grep -qF -- "--window" <<<"$view_help" || fail "spectrum-view's help has no --window"
 grep -qF "ENDPOINT TEXT=the default capture endpoint" <<<"$view_help" || fail "spectrum-view's help names no default endpoint"
-status=0
-host --bogus >usage.out 2>usage.err || status=$?
-[[ $status -eq 2 && $(wc -l <usage.err) -eq 1 && ! -s usage.out ]] || fail "a usage error ended with $status: $(cat usage.err)"
-grep -q "^apo-host: The following argument was not expected: --bogus (--help lists the options)" usage.err ||
-  fail "the usage error does not name the tool and the cause: $(cat usage.err)"
+fails_with_one_line 2 "apo-host: The following argument was not expected: --bogus (--help lists the options)" "" \
+  host --bogus
+[[ -z $out ]] || fail "a usage error printed: $out"
 # A path that starts with a slash is a path (of the current drive, Z:), not a Windows-style option.
 host "$folder/sweep-silence.wav" --seconds 0.3 --endpoint "$capture_guid" --records "$folder/slash.bin" >slash.summary ||
   fail "a path that starts with / was refused"
@@ -103,14 +101,10 @@ perl -e 'local $/ = \472; my @r = <>; pop @r; exit !grep { $r[$_] eq $r[$_ + 1] 
 
 echo "offline, with a handover longer than the analysis thread waits"
 # 4096 channels at 256000 Hz: 200 ms of audio take longer than 200 ms to hand over.
-status=0
-host --seconds 0.25 --rate 256000 --channels 4096 --buffer 256 --endpoint "$capture_guid" \
-  --records "$(win slow.bin)" >/dev/null 2>slow.err || status=$?
-[[ $status -eq 1 && $(wc -l <slow.err) -eq 1 ]] || fail "the slow handover ended with $status: $(cat slow.err)"
-grep -q "the analysis pass may have come before its 200 ms of audio was handed over" slow.err ||
-  fail "the slow handover does not say why it failed: $(cat slow.err)"
+fails_with_one_line 1 "apo-host: " "the analysis pass may have come before its 200 ms of audio was handed over" \
+  host --seconds 0.25 --rate 256000 --channels 4096 --buffer 256 --endpoint "$capture_guid" --records "$(win slow.bin)"
 [[ ! -e slow.bin ]] || fail "the slow handover wrote records"
-tr -d '\r' <slow.err
+echo "$said"
 
 echo "offline, with two busy loops on the host's core"
 # Each run gives the Linux host's records or fails saying the pass may have come early.
@@ -251,22 +245,19 @@ host "$(win sweep-silence.wav)" --buffer 480 --endpoint "$capture_guid" --output
 cmp <(perl "$here/wav_data.pl" sweep-silence.wav) <(perl "$here/wav_data.pl" Ã©.wav) ||
   fail "Ã©.wav does not hold the processed audio"
 
-# bad CASE EXIT ARGS...: one line on standard error, the exit status, no output, the
-# registration as it was.
+# bad CASE EXIT ARGS...: the host refuses the run with one line (in $said) and the exit status,
+# writes no output and leaves the registration as it was and no temporary.
 bad() {
-  local name=$1 expected=$2 before status=0
+  local name=$1 expected=$2 before after
   shift 2
   before=$(registration)
   rm -f bad.out.wav bad.bin
-  host "$@" --output "$(win bad.out.wav)" --records "$(win bad.bin)" >/dev/null 2>bad.err || status=$?
-  [[ $status -eq $expected ]] || fail "$name: exit status $status, not $expected"
-  [[ $(wc -l <bad.err) -eq 1 ]] || fail "$name: $(wc -l <bad.err) lines of error"
+  fails_with_one_line "$expected" "apo-host: " "" host "$@" --output "$(win bad.out.wav)" --records "$(win bad.bin)"
   [[ ! -e bad.out.wav && ! -e bad.bin ]] || fail "$name: an output was written"
-  local after
   after=$(registration)
   [[ $after == "$before" ]] || fail "$name: the registration changed from [$before] to [$after]"
   [[ -z $(ls -A | grep -v -E '\.(wav|bin|txt|summary|out|err)$' || true) ]] || fail "$name: temporary files left"
-  echo "$name: $(tr -d '\r' <bad.err)"
+  echo "$name: $said"
 }
 echo "one publisher per endpoint"
 # The loader becomes the Windows process: its ID is the one to kill.
@@ -282,7 +273,7 @@ wait_live() {
 first_pid=$!
 wait_live
 bad "a second run on an endpoint in use" 1 "$(win sweep-silence.wav)" --endpoint "$capture"
-grep -qF "apo-host: endpoint $capture is in use: another run publishes on it" bad.err ||
+grep -qF "apo-host: endpoint $capture is in use: another run publishes on it" <<<"$said" ||
   fail "the refusal does not name the endpoint in use"
 host "$(win pcm16.wav)" --endpoint "$render_guid" >/dev/null 2>&1 || fail "a run on the other endpoint failed beside it"
 wait $first_pid || fail "the first run failed beside the refused one"
@@ -305,12 +296,12 @@ done
 
 wine_regsvr32 /s /u "$(win "$bin/VEDUDUZO.DLL")"
 bad "a missing module" 1 "$(win sweep-silence.wav)" --module 'C:\no\such\VEDUDUZO.DLL'
-grep -qF 'C:\no\such\VEDUDUZO.DLL' bad.err || fail "the missing module is not named as typed"
+grep -qF 'C:\no\such\VEDUDUZO.DLL' <<<"$said" || fail "the missing module is not named as typed"
 bad "a module without the effect class" 1 "$(win sweep-silence.wav)" --module "$(win "$bin/NOCLASS.DLL")"
 lone="$folder.lone"  # the module alone in a folder, without its engine
 rm -rf "$lone" && mkdir -p "$lone" && cp "$bin/VEDUDUZO.DLL" "$lone/"
 bad "a module without its engine beside it" 1 "$(win sweep-silence.wav)" --module "$(win "$lone/VEDUDUZO.DLL")"
-grep -q "the engine module DIRIVAVE.DLL was not found beside the module" bad.err || fail "the missing engine is not named"
+grep -q "the engine module DIRIVAVE.DLL was not found beside the module" <<<"$said" || fail "the missing engine is not named"
 
 echo "an engine in the system folder only, as the effect takes it"
 # The prefix's own system32, the host's width; winepath, a 32-bit program, would name syswow64.
@@ -324,10 +315,10 @@ rm -f "$system_engine"
 echo "an installed registration: its own engine, its own file"
 wine_regsvr32 /s "$(win "$lone/VEDUDUZO.DLL")"
 bad "a registered module without its engine beside it" 1 "$(win sweep-silence.wav)"
-grep -q "was not found beside the module .*\.lone.*VEDUDUZO\.DLL" bad.err || fail "the registered file's missing engine is not named"
+grep -q "was not found beside the module .*\.lone.*VEDUDUZO\.DLL" <<<"$said" || fail "the registered file's missing engine is not named"
 rm "$lone/VEDUDUZO.DLL"
 bad "a registered module that is gone" 1 "$(win sweep-silence.wav)"
-grep -q "the effect class is registered to .*\.lone.*VEDUDUZO\.DLL, which does not exist" bad.err ||
+grep -q "the effect class is registered to .*\.lone.*VEDUDUZO\.DLL, which does not exist" <<<"$said" ||
   fail "the registered file that is gone is not named"
 cp "$bin/VEDUDUZO.DLL" "$lone/"
 wine_regsvr32 /s /u "$(win "$lone/VEDUDUZO.DLL")"

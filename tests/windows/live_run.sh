@@ -68,14 +68,11 @@ cat both.summary
 cmp <(data both.wav) out.raw || fail "the render is not what was captured"
 
 echo "each endpoint in the other's place"
+# refused CAUSE ARGS...: the host refuses the run with one line holding CAUSE and writes no output.
 refused() {
-  local expected=$1
+  local cause=$1
   shift
-  if host "$@" --seconds 1 --output "$(win refused.wav)" >refused.out 2>refused.err; then
-    fail "$* ran"
-  fi
-  grep -qF "$expected" refused.err || fail "$*: said $(cat refused.err)"
-  [[ $(wc -l <refused.err) -eq 1 ]] || fail "$*: more than one line"
+  fails_with_one_line 1 "apo-host: " "$cause" host "$@" --seconds 1 --output "$(win refused.wav)"
   [[ ! -e refused.wav ]] || fail "$*: left an output"
 }
 refused "endpoint $render is a render endpoint, not a capture one" --capture "$render_guid"

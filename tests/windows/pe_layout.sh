@@ -7,11 +7,7 @@ set -euo pipefail
 objdump=$1 nm=$2 module=$3
 shift 3
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/checks.sh"
 
 # section NAME: "start end" of the section's addresses, in hexadecimal.
 section() {

@@ -16,11 +16,7 @@ apo_key="$apo_parent\\{8984125E-45EA-406B-AADF-465D26051E67}"
 class_key="HKEY_CLASSES_ROOT\\CLSID\\$clsid"
 typelib_key="HKEY_CLASSES_ROOT\\TypeLib\\$libid"
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/checks.sh"
 
 # A key as reg shows it: its own path and its values, when it has values, then the paths of
 # its subkeys.

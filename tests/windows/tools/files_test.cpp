@@ -12,6 +12,8 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/tools/output_commit_cases.h"
+#include "tests/tools/tool_failure.h"
 #include "tools/audio/audio_sink.h"
 #include "tools/audio/audio_source.h"
 #include "tools/common/console_text.h"
@@ -136,15 +138,6 @@ std::vector<float> ReadAll(AudioSource& source) {
     while (size_t got = source.Read(block.data(), 64))
         all.insert(all.end(), block.begin(), block.begin() + got * source.Format().channels);
     return all;
-}
-
-std::string ErrorOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const ToolError& error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 // Integers scale by the full scale of their width, as libsndfile converts them on Linux.
@@ -374,11 +367,6 @@ TEST_F(Folder, APendingFileReplacesTheTargetOnlyWhenCommitted) {
         EXPECT_EQ(ReadText(name), "new");
     }
     EXPECT_EQ(Names().size(), 2u);
-    fs::create_directory(folder_ / "sub");
-    EXPECT_EQ(ErrorOf([&] { PendingFile file(Path("sub")); }),
-              "cannot write " + PathText(Path("sub")) + ": it is a folder");
-    ASSERT_TRUE(CreateHardLinkW((folder_ / "link.txt").c_str(), (folder_ / "out.txt").c_str(), nullptr));
-    EXPECT_NE(ErrorOf([&] { PendingFile file(Path("link.txt")); }).find("it has 2 hard links"), std::string::npos);
     EXPECT_EQ(ErrorOf([&] { PendingFile file(Path("no folder\\out.txt")); }).find("cannot write"), 0u);
 }
 
@@ -414,30 +402,52 @@ TEST_F(Folder, ADeadRunsTemporaryIsRemovedALiveOnesKept) {
               (std::vector<std::string>{"other.txt.999999996-0.partial", "out.txt", live, "out.txt.mine.partial"}));
 }
 
-// One target that cannot be replaced, known only at the end: no file is put in place, and none
-// of the temporaries is left.
-TEST_F(Folder, FilesCommittedTogetherReplaceNoneWhenOneCannotBeReplaced) {
-    for (const char* name : {"out.wav", "records.bin", "picture.png"}) WriteBytes(name, {'o', 'l', 'd'});
-    {
-        AudioSink audio(Path("out.wav"), 48000, 2, 100);
-        audio.Write(std::vector<float>(200, 0.5f).data(), 100);
-        PendingFile records(Path("records.bin"));
-        records.Write("new", 3);
-        PendingFile picture(Path("picture.png"));
-        picture.Write("new", 3);
-        audio.Finish();
-        ASSERT_TRUE(SetFileAttributesW((folder_ / "records.bin").c_str(), FILE_ATTRIBUTE_READONLY));
-        EXPECT_EQ(ErrorOf([&] {
-                      CommitTogether({&audio.File(), &records, &picture});
-                  }),
-                  "cannot write " + PathText(Path("records.bin")) + ": it is read-only");
+// The commit's table, through the pending files as the host commits them. A target refused when
+// it is opened leaves no temporary; one made bad once the outputs are written fails the commit,
+// which then puts none of them in place.
+class OutputCommit : public Folder, public testing::WithParamInterface<CommitRefusal> {
+protected:
+    std::vector<std::string> SortedNames() const {
+        std::vector<std::string> names = Names();
+        std::sort(names.begin(), names.end());
+        return names;
     }
-    for (const char* name : {"out.wav", "records.bin", "picture.png"}) EXPECT_EQ(ReadText(name), "old") << name;
-    std::vector<std::string> names = Names();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"out.wav", "picture.png", "records.bin"}));
-    SetFileAttributesW((folder_ / "records.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+};
+
+TEST_P(OutputCommit, ARefusedTargetLeavesEveryOutputAsItWas) {
+    const CommitRefusal& c = GetParam();
+    const fs::path target = folder_ / c.target;
+    const std::string cause = "cannot write " + PathText(Utf8(target)) + ": " + c.Cause();
+    if (!c.whileWritten) {
+        MakeBadTarget(c.bad, target);
+        std::vector<std::string> names = SortedNames();
+        EXPECT_EQ(ErrorOf([&] { PendingFile file(Utf8(target)); }), cause);
+        EXPECT_EQ(SortedNames(), names);
+    } else {
+        for (const char* name : {"out.wav", c.target, "picture.png"}) WriteBytes(name, {'o', 'l', 'd'});
+        {
+            AudioSink audio(Path("out.wav"), 48000, 2, 100);
+            audio.Write(std::vector<float>(200, 0.5f).data(), 100);
+            PendingFile records(Utf8(target));
+            records.Write("new", 3);
+            PendingFile picture(Path("picture.png"));
+            picture.Write("new", 3);
+            audio.Finish();
+            MakeBadTarget(c.bad, target);
+            EXPECT_EQ(ErrorOf([&] { CommitTogether({&audio.File(), &records, &picture}); }), cause);
+        }
+        for (const char* name : {"out.wav", "picture.png"}) EXPECT_EQ(ReadText(name), "old") << name;
+        std::vector<std::string> left{"out.wav", c.target, "picture.png"};
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(SortedNames(), left);
+    }
+    ExpectAsMade(c.bad, target);
+    std::error_code none;  // a read-only target is made writable again, so that the folder can be removed
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add, none);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputCommit, testing::ValuesIn(CommitRefusals()),
+                         [](const testing::TestParamInfo<CommitRefusal>& info) { return info.param.name; });
 
 // Names of one file, under any spelling the platform takes: case, the other slash, dots.
 TEST_F(Folder, TwoNamesOfOneFileAreSeenAsOne) {
@@ -464,12 +474,18 @@ TEST(PathText, AWindowsNameIsShownAsTyped) {
 // An argument that is not text: the host refuses it with one line and runs nothing.
 TEST_F(Folder, AnArgumentWithAnUnpairedSurrogateIsRefusedWithOneLine) {
     SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
-    fs::path errors = folder_ / "err.txt";
-    HANDLE err = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+    auto printed = [&](const char* name) {
+        return CreateFileW((folder_ / name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0,
+                           nullptr);
+    };
+    HANDLE out = printed("out.txt");
+    HANDLE err = printed("err.txt");
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
     ASSERT_NE(err, INVALID_HANDLE_VALUE);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
     startup.hStdError = err;
     std::wstring line = L"apo-host.exe --output \"" + (folder_ / "a").wstring() + L"\xD800.wav\"";
     PROCESS_INFORMATION process{};
@@ -480,10 +496,12 @@ TEST_F(Folder, AnArgumentWithAnUnpairedSurrogateIsRefusedWithOneLine) {
     GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    CloseHandle(out);
     CloseHandle(err);
-    EXPECT_EQ(status, DWORD(kExitFailure));
-    EXPECT_EQ(ReadText("err.txt"), "apo-host: argument 2 is not text: it holds an unpaired UTF-16 surrogate\r\n");
-    EXPECT_EQ(Names(), std::vector<std::string>{"err.txt"});
+    ToolRun run{int(status), ReadText("out.txt"), ReadText("err.txt")};
+    ExpectOneLineFailure(run, kExitFailure, "apo-host: ", "argument 2 is not text");
+    EXPECT_EQ(run.err, "apo-host: argument 2 is not text: it holds an unpaired UTF-16 surrogate\r\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"err.txt", "out.txt"}));
 }
 
 // Off a console no cursor moves and nothing past ASCII is written: each frame as plain lines.
