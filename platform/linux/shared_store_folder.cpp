@@ -1,7 +1,9 @@
 #include "platform/linux/shared_store_folder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +30,21 @@ HRESULT ReadAll(int fd, std::vector<BYTE>& bytes) {
         done += size_t(n);
     }
     return S_OK;
+}
+
+// A publisher holds its file exclusively only for the one write that rewrites it in place
+// (StoreFileWriter), and never waits for the shared lock: a reader waits that write out in short
+// sleeps. A file locked far longer is a publisher's that was stopped in mid-write, and it reads
+// as busy rather than being waited on.
+HRESULT LockForReading(int fd) {
+    constexpr int kAttempts = 100;
+    constexpr timespec kPause = {0, 20000};
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (flock(fd, LOCK_SH | LOCK_NB) == 0) return S_OK;
+        if (errno != EWOULDBLOCK) return FromErrno(errno);
+        nanosleep(&kPause, nullptr);
+    }
+    return HRESULT_FROM_WIN32(ERROR_BUSY);
 }
 
 }  // namespace
@@ -70,10 +87,11 @@ HRESULT ReadSharedFile(int folder, const std::string& name, std::vector<BYTE>& b
     } else if (size_t(info.st_size) < kEmptyStoreBytes || size_t(info.st_size) > kMaxStoreBytes) {
         hr = E_FAIL;
     } else {
+        hr = LockForReading(fd);
         bytes.resize(size_t(info.st_size));
-        hr = ReadAll(fd, bytes);
+        if (SUCCEEDED(hr)) hr = ReadAll(fd, bytes);
     }
-    close(fd);
+    close(fd);  // which drops the lock
     if (FAILED(hr)) bytes.clear();
     return hr;
 }
