@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/linux/shared_store_file.h"
@@ -33,18 +34,21 @@ HRESULT ReadAll(int fd, std::vector<BYTE>& bytes) {
 }
 
 // A publisher holds its file exclusively only for the one write that rewrites it in place
-// (StoreFileWriter), and never waits for the shared lock: a reader waits that write out in short
-// sleeps. A file locked far longer is a publisher's that was stopped in mid-write, and it reads
-// as busy rather than being waited on.
+// (StoreFileWriter), and never waits for the shared lock: a reader waits that write out in sleeps
+// that start short and grow, for as long as a loaded system may keep the publisher from running.
+// A file locked longer is a publisher's that was stopped in mid-write: it reads as busy.
 HRESULT LockForReading(int fd) {
-    constexpr int kAttempts = 100;
-    constexpr timespec kPause = {0, 20000};
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (flock(fd, LOCK_SH | LOCK_NB) == 0) return S_OK;
+    constexpr long kFirstPause = 10000, kLongestPause = 1000000, kPatience = 100000000;  // ns
+    long pause = kFirstPause, waited = 0;
+    while (flock(fd, LOCK_SH | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) return FromErrno(errno);
-        nanosleep(&kPause, nullptr);
+        if (waited >= kPatience) return HRESULT_FROM_WIN32(ERROR_BUSY);
+        const timespec sleep = {0, pause};
+        nanosleep(&sleep, nullptr);
+        waited += pause;
+        pause = std::min(2 * pause, kLongestPause);
     }
-    return HRESULT_FROM_WIN32(ERROR_BUSY);
+    return S_OK;
 }
 
 }  // namespace
