@@ -25,8 +25,8 @@ public:
     ~StoreFileWriter();
 
     // Makes `bytes` the whole file; a new one is private to this user. S_OK, or the system's error
-    // for the folder or the file: a reader then still finds the last whole write, or no store at
-    // all where a write in place was cut short, never a part of one.
+    // for the folder or the file: a reader then still finds the last whole write (or, after a
+    // write in place cut short, a file too short to be a store), never a part of one.
     HRESULT Write(const std::vector<BYTE>& bytes);
 
 private:
