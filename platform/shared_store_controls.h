@@ -1,6 +1,6 @@
 // Endpoint property stores readable from other processes, as the platform's are: a published
-// device store is mirrored to one file per device in a runtime folder, replaced atomically on
-// every SetValue, so a reader in another process sees each value whole or not at all.
+// device store is mirrored to one file per device in a runtime folder, rewritten whole on every
+// SetValue, so that a reader in another process sees each write whole or not at all.
 #pragma once
 
 #ifndef _WIN32

@@ -5,7 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <stdlib.h>  // mkdtemp
+#endif
 
 #include "tools/apo-host/host_session.h"
 #include "tools/audio/audio_source.h"
@@ -58,9 +64,8 @@ void Report(benchmark::State& state, double apoProcess, double analysis, double 
     state.counters["records"] = records / iterations;
 }
 
-// The host as apo-host runs it on the generated sweep.
-void BM_HostOfflineSweep(benchmark::State& state) {
-    HostOptions options = Offline(UINT32(state.range(0)));
+// Runs the host on the generated sweep, as apo-host does, once an iteration.
+void SweepRuns(benchmark::State& state, const HostOptions& options) {
     double apoProcess = 0, analysis = 0, records = 0;
     for (auto _ : state) {
         HostReport report = RunHost(options);
@@ -70,7 +75,28 @@ void BM_HostOfflineSweep(benchmark::State& state) {
     }
     Report(state, apoProcess, analysis, records);
 }
+
+// The host as apo-host runs it on the generated sweep, publishing no store.
+void BM_HostOfflineSweep(benchmark::State& state) { SweepRuns(state, Offline(UINT32(state.range(0)))); }
 BENCHMARK(BM_HostOfflineSweep)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifndef _WIN32
+// The same with the endpoint's store published in a folder of the temporary folder (on disk where
+// /tmp is) for spectrum-view, as on Linux by default: its x_realtime against the run above is what
+// the store costs.
+void BM_HostOfflineSweepPublished(benchmark::State& state) {
+    std::string folder = (std::filesystem::temp_directory_path() / "host_bench.XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    HostOptions options = Offline(UINT32(state.range(0)));
+    options.storeFolder = folder;
+    SweepRuns(state, options);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_HostOfflineSweepPublished)->Arg(480)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 // The COM path alone, on audio already in memory.
 void BM_HostOfflineComPath(benchmark::State& state) {

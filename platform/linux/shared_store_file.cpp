@@ -1,13 +1,7 @@
 #include "platform/linux/shared_store_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
-
-#include "platform/file_replacement.h"
 
 namespace platform_linux {
 
@@ -163,14 +157,6 @@ bool DecodeSharedValues(const std::vector<BYTE>& bytes, std::vector<SharedValue>
         values.push_back(std::move(v));
     }
     return at == bytes.size();
-}
-
-HRESULT ReplaceFile(int folder, const std::string& name, const std::vector<BYTE>& bytes) {
-    layer::FileReplacement file;
-    int error = file.Open(folder, name, 0600);
-    if (error == 0) error = layer::WriteWhole(file.Descriptor(), bytes.data(), bytes.size());
-    if (error == 0) error = file.Commit();
-    return error == 0 ? S_OK : FromErrno(error);
 }
 
 bool SameKey(REFPROPERTYKEY a, REFPROPERTYKEY b) { return a.fmtid == b.fmtid && a.pid == b.pid; }

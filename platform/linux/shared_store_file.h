@@ -1,4 +1,4 @@
-// The file behind a published endpoint store: its name, its bytes, and its atomic replacement.
+// The file behind a published endpoint store: its name and its bytes.
 #pragma once
 
 #include <string>
@@ -32,9 +32,6 @@ constexpr size_t kMaxStoreBytes = 16u << 20;
 std::vector<BYTE> EncodeSharedValues(const std::vector<SharedValue>& values);
 bool DecodeSharedValues(const std::vector<BYTE>& bytes, std::vector<SharedValue>& values);
 
-// Replaces the file `name` of the open folder whole (see layer::FileReplacement); a new one is
-// private to this user.
-HRESULT ReplaceFile(int folder, const std::string& name, const std::vector<BYTE>& bytes);
 // The HRESULT of a failed file operation's errno.
 HRESULT FromErrno(int error);
 

@@ -1,9 +1,12 @@
 #include "platform/linux/shared_store_folder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/linux/shared_store_file.h"
@@ -26,6 +29,24 @@ HRESULT ReadAll(int fd, std::vector<BYTE>& bytes) {
         if (n < 0) return FromErrno(errno);
         if (n == 0) return E_FAIL;  // shorter than it was a moment ago: not the file we looked at
         done += size_t(n);
+    }
+    return S_OK;
+}
+
+// A publisher holds its file exclusively only for the one write that rewrites it in place
+// (StoreFileWriter), and never waits for the shared lock: a reader waits that write out in sleeps
+// that start short and grow, for as long as a loaded system may keep the publisher from running.
+// A file locked longer is a publisher's that was stopped in mid-write: it reads as busy.
+HRESULT LockForReading(int fd) {
+    constexpr long kFirstPause = 10000, kLongestPause = 1000000, kPatience = 100000000;  // ns
+    long pause = kFirstPause, waited = 0;
+    while (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) return FromErrno(errno);
+        if (waited >= kPatience) return HRESULT_FROM_WIN32(ERROR_BUSY);
+        const timespec sleep = {0, pause};
+        nanosleep(&sleep, nullptr);
+        waited += pause;
+        pause = std::min(2 * pause, kLongestPause);
     }
     return S_OK;
 }
@@ -70,10 +91,11 @@ HRESULT ReadSharedFile(int folder, const std::string& name, std::vector<BYTE>& b
     } else if (size_t(info.st_size) < kEmptyStoreBytes || size_t(info.st_size) > kMaxStoreBytes) {
         hr = E_FAIL;
     } else {
+        hr = LockForReading(fd);
         bytes.resize(size_t(info.st_size));
-        hr = ReadAll(fd, bytes);
+        if (SUCCEEDED(hr)) hr = ReadAll(fd, bytes);
     }
-    close(fd);
+    close(fd);  // which drops the lock
     if (FAILED(hr)) bytes.clear();
     return hr;
 }

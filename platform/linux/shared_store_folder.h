@@ -17,8 +17,10 @@ namespace platform_linux {
 HRESULT OpenSharedFolder(const std::string& folder, bool create, int& fd);
 
 // The store file `name` in an opened folder, when it is a regular file of this user of a store
-// file's size; S_FALSE with no bytes when it is not there. Nothing here blocks: a FIFO or a
-// device put in its place is refused, never read.
+// file's size; S_FALSE with no bytes when it is not there. The bytes are one write of its
+// publisher, whole: they are read under a shared lock on the file (see StoreFileWriter), and
+// HRESULT_FROM_WIN32(ERROR_BUSY) when a publisher holds it for more than a tenth of a second.
+// Nothing here blocks: a FIFO or a device put in its place is refused, never read.
 HRESULT ReadSharedFile(int folder, const std::string& name, std::vector<BYTE>& bytes);
 
 }  // namespace platform_linux

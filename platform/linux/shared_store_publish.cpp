@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/linux/shared_store_file.h"
 #include "platform/linux/shared_store_folder.h"
+#include "platform/linux/shared_store_writer.h"
 #include "platform/shared_store_controls.h"
 
 namespace layer {
@@ -23,6 +25,7 @@ struct Mirror {
     int folder = -1;  // the checked folder, held so that no one can swap another in under its name
     int lock = -1;    // the publisher's lock, which the kernel drops with the descriptor
     std::string name;
+    std::optional<platform_linux::StoreFileWriter> file;  // once the folder is held
     std::vector<platform_linux::SharedValue> values;
     PublishFailure failed;
 
@@ -39,7 +42,7 @@ struct Mirror {
             }
         values.push_back(value);
     }
-    HRESULT Write() { return platform_linux::ReplaceFile(folder, name, platform_linux::EncodeSharedValues(values)); }
+    HRESULT Write() { return file->Write(platform_linux::EncodeSharedValues(values)); }
 };
 
 // The lock file is never removed: a publisher that unlinked it could leave the next one locking
@@ -107,7 +110,12 @@ HRESULT PublishDeviceStore(LPCWSTR deviceId, const std::string& folder, StoreObs
     mirror->failed = std::move(failed);
     if (SUCCEEDED(hr)) hr = LockPublisher(*mirror);
     if (SUCCEEDED(hr)) hr = CopyStore(store, *mirror);
-    if (SUCCEEDED(hr)) hr = mirror->Write();
+    // The first write replaces the file whole, which also removes the temporaries that a killed
+    // publisher left in the folder; later ones rewrite it in place.
+    if (SUCCEEDED(hr)) {
+        mirror->file.emplace(mirror->folder, name);
+        hr = mirror->Write();
+    }
     if (SUCCEEDED(hr)) {
         ObserveStore(store, [mirror, next](const PROPERTYKEY& key, const PROPVARIANT& value) {
             platform_linux::SharedValue shared;

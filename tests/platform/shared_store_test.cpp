@@ -2,16 +2,19 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "platform/com_ref.h"
 #include "platform/module_ids.h"
@@ -74,6 +77,68 @@ std::string Entry(const PROPERTYKEY& key, VARTYPE vt, const std::string& data) {
 }
 std::string Text(const std::u16string& text) {
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+}
+
+// A publisher in another process that sets record after record, each all one byte (1 to 255 in
+// turn), from its first record until it is killed.
+class PublishingChild {
+public:
+    PublishingChild(IPropertyStore* device, const std::string& folder) {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            bool started = layer::PublishDeviceStore(kDevice, folder, nullptr, nullptr) == S_OK;
+            for (unsigned k = 0;; ++k) {
+                BYTE record[472];
+                std::memset(record, BYTE(k % 255 + 1), sizeof(record));
+                PROPVARIANT value{};
+                value.vt = VT_BLOB;
+                value.blob.cbSize = sizeof(record);
+                value.blob.pBlobData = record;
+                started = started && device->SetValue(PKEY_SpectrumData, value) == S_OK;
+                if (k == 0 && write(ready[1], &started, sizeof(started)) != sizeof(started)) _exit(1);
+            }
+        }
+        close(ready[1]);
+        bool started = false;
+        EXPECT_EQ(read(ready[0], &started, sizeof(started)), ssize_t(sizeof(started)));
+        EXPECT_TRUE(started);
+        close(ready[0]);
+    }
+    PublishingChild(const PublishingChild&) = delete;
+    PublishingChild& operator=(const PublishingChild&) = delete;
+    ~PublishingChild() { Kill(); }
+    void Kill() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The blob's size when all its bytes are one value, as the publishers here write them.
+std::optional<ULONG> WholeBlobSize(IPropertyStore* store) {
+    PROPVARIANT value{};
+    std::optional<ULONG> size;
+    if (store->GetValue(PKEY_SpectrumData, &value) == S_OK && value.vt == VT_BLOB) {
+        const BYTE* bytes = value.blob.pBlobData;
+        if (std::all_of(bytes, bytes + value.blob.cbSize, [&](BYTE b) { return b == bytes[0]; }))
+            size = value.blob.cbSize;
+    }
+    PropVariantClear(&value);
+    return size;
+}
+
+// All of an open file, whatever name it has now.
+std::string Contents(int fd) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return "";
+    std::string bytes(size_t(info.st_size), '\0');
+    return pread(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()) ? bytes : "";
 }
 
 TEST_F(SharedStore, ReadersSeeEveryValueTypeAsItWasSet) {
@@ -261,6 +326,122 @@ TEST_F(SharedStore, AReaderInAnotherProcessNeverSeesHalfARecord) {
     EXPECT_EQ(last.blob.pBlobData[0], BYTE(kRecords & 0xFF));
     PropVariantClear(&last);
     EXPECT_GT(whole, 0);
+}
+
+// Records rewritten as fast as a publisher in another process can write them: every read finds
+// one of them whole.
+TEST_F(SharedStore, AReaderNeverSeesPartOfARecordWhileThePublisherGoesOn) {
+    PublishingChild publisher(device_.get(), folder_.path());
+    ComRef<IPropertyStore> reader = Reader();
+    std::set<BYTE> seen;
+    for (int k = 0; k < 20000; ++k) {
+        PROPVARIANT read{};
+        ASSERT_EQ(reader->GetValue(PKEY_SpectrumData, &read), S_OK);
+        ASSERT_EQ(read.vt, VT_BLOB);
+        ASSERT_EQ(read.blob.cbSize, 472u);
+        for (ULONG i = 1; i < 472; ++i) ASSERT_EQ(read.blob.pBlobData[i], read.blob.pBlobData[0]) << "read " << k;
+        seen.insert(read.blob.pBlobData[0]);
+        PropVariantClear(&read);
+    }
+    EXPECT_GT(seen.size(), 1u);  // the reads went on beside the writes
+}
+
+// A record goes into the file in place. The file is replaced whole instead when a reader is in the
+// middle of reading it (whose record stays whole), when another file took its name, and when the
+// store's size changes or passes a page, which one write into the file cannot give a reader whole.
+TEST_F(SharedStore, ARecordGoesInPlaceUnlessAReaderHoldsTheFileOrItCannot) {
+    struct Case {
+        const char* what;
+        ULONG before, after;  // the blob's sizes
+        std::function<void(int file, const std::string& folder)> meanwhile;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"a record of the same size", 472, 472, nullptr, false},
+        {"a reader in mid-read", 472, 472, [](int file, const std::string&) { ASSERT_EQ(flock(file, LOCK_SH), 0); },
+         true},
+        {"another file renamed to its name", 472, 472,
+         [](int, const std::string& folder) {
+             std::ofstream(folder + "/other") << "another file";
+             ASSERT_EQ(rename((folder + "/other").c_str(), (folder + "/" + kFileName).c_str()), 0);
+         },
+         true},
+        {"a size that changes", 472, 100, nullptr, true},
+        {"a store past a page", 5000, 5000, nullptr, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = MakeFolder(folder_ / ("stores" + std::to_string(n++)), 0700);
+        ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder, nullptr, nullptr), S_OK);
+        std::vector<BYTE> first(c.before, 1), second(c.after, 2);
+        SetBlob(first.data(), c.before);
+        std::string file = folder + "/" + kFileName;
+        std::string firstFile = ReadFile(file);
+        int old = open(file.c_str(), O_RDONLY);
+        ASSERT_GE(old, 0);
+        if (c.meanwhile) c.meanwhile(old, folder);
+        SetBlob(second.data(), c.after);
+        EXPECT_EQ(Contents(old) == firstFile, c.replaced);
+        close(old);
+        ComRef<IPropertyStore> reader;
+        ASSERT_EQ(layer::OpenPublishedStore(kDevice, folder, reader.Out()), S_OK);
+        EXPECT_EQ(WholeBlobSize(reader.get()), c.after);
+        EXPECT_EQ(FirstBlobByte(reader.get()), BYTE(2));
+    }
+}
+
+// A file that its publisher holds locked far longer than one write takes (stopped in mid-write)
+// reads as busy, in this process and another, rather than being waited on.
+TEST_F(SharedStore, AFileLockedByAStoppedPublisherReadsAsBusy) {
+    const HRESULT busy = HRESULT_FROM_WIN32(ERROR_BUSY);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), S_OK);
+    const BYTE record[472] = {8};
+    SetBlob(record, sizeof(record));
+    int held = open(StoreFile().c_str(), O_WRONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    PROPVARIANT read{};
+    EXPECT_EQ(Reader()->GetValue(PKEY_SpectrumData, &read), busy);
+    EXPECT_EQ(read.vt, VT_EMPTY);
+    std::optional<Read> childs = ReadInChild(folder_.path());
+    ASSERT_TRUE(childs) << "the read blocked";
+    EXPECT_EQ(childs->hr, busy);
+    close(held);
+    EXPECT_EQ(FirstBlobByte(Reader().get()), BYTE(8));
+}
+
+// What a killed publisher's replacement left is removed when the next publisher opens the folder,
+// and not looked for again while it publishes.
+TEST_F(SharedStore, ATemporaryLeftInTheFolderIsRemovedWhenAPublisherStarts) {
+    const std::string leftover = "." + kFileName + ".dead01";
+    const std::vector<std::string> published = {kFileName, kFileName + ".lock"};
+    std::ofstream(folder_ / leftover) << "left by a killed publisher";
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), S_OK);
+    EXPECT_EQ(folder_.Entries(), published);
+
+    const BYTE record[472] = {5};
+    SetBlob(record, sizeof(record));
+    std::ofstream(folder_ / leftover) << "left by a killed publisher";
+    SetBlob(record, sizeof(record));
+    SetBlob(record, sizeof(record));
+    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{leftover, kFileName, kFileName + ".lock"}));
+    layer::ObserveStore(device_.get(), nullptr);
+    ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), S_OK);
+    EXPECT_EQ(folder_.Entries(), published);
+}
+
+// A publisher killed at any moment of its writes leaves its last record whole beside its lock,
+// and no temporary; the next publisher takes the endpoint.
+TEST_F(SharedStore, APublisherKilledWhileWritingLeavesAWholeRecordAndNoTemporary) {
+    for (useconds_t delay : {0, 1000, 5000, 20000}) {
+        SCOPED_TRACE(delay);
+        PublishingChild publisher(device_.get(), folder_.path());
+        usleep(delay);
+        publisher.Kill();
+        EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{kFileName, kFileName + ".lock"}));
+        EXPECT_EQ(WholeBlobSize(Reader().get()), 472u);
+    }
+    EXPECT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), S_OK);
 }
 
 // What lies under the store file's name is read only when it is the writer's kind of file: a
