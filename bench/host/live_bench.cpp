@@ -161,7 +161,7 @@ void BM_LiveLoop(benchmark::State& state) {
     double loop = 0, apoProcess = 0, bare = 0, peer = 0, packets = 0;
     std::vector<double> perApoProcess, perUserApoProcess;
     for (auto _ : state) {
-        HostReport report = RunLiveHost(options, OpenCapture(kPcm, kRate, kChannels, kPeriod), kPackets * kPeriod);
+        HostReport report = RunHost(options, OpenCapture(kPcm, kRate, kChannels, kPeriod), kPackets * kPeriod);
         state.SetIterationTime(report.stats.wallSeconds);
         const double runPackets = double(report.stats.buffers);
         const double runBare = OnStreamThread([] { return BareReadLoop(kPackets); }) * runPackets;

@@ -212,7 +212,7 @@ TEST_F(LiveRun, ADeviceLostMidStreamEndsItWithAllBeforeTheLossWritten) {
                                                                   {PacketEvent::Data, 100},
                                                                   {PacketEvent::Lost},
                                                                   {PacketEvent::Data, 480}});
-    HostReport report = RunLiveHost(SeamOptions(out_ / "out.wav"), std::move(device), 0);
+    HostReport report = RunHost(SeamOptions(out_ / "out.wav"), std::move(device), 0);
     ASSERT_TRUE(report.live);
     const LiveStats& live = *report.live;
     EXPECT_EQ(live.stop, LiveStop::Failure);
@@ -239,7 +239,7 @@ TEST_F(LiveRun, ADeviceLostMidStreamEndsItWithAllBeforeTheLossWritten) {
 TEST_F(LiveRun, TheInputsEndEndsTheStream) {
     using S = ScriptedDevice::Step;
     auto device = std::make_unique<ScriptedDevice>(std::vector<S>{{PacketEvent::Data, 480}, {PacketEvent::Data, 480}});
-    HostReport report = RunLiveHost(SeamOptions(out_ / "out.wav"), std::move(device), 0);
+    HostReport report = RunHost(SeamOptions(out_ / "out.wav"), std::move(device), 0);
     ASSERT_TRUE(report.live);
     EXPECT_EQ(report.live->stop, LiveStop::InputEnd);
     EXPECT_EQ(report.live->failure, "");

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "tools/apo-host/pass_schedule.h"
+#include "tools/apo-host/pass_clock.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/module_ids.h"
+#include "tools/apo-host/host_endpoint.h"
 #include "tools/apo-host/record_log.h"
 
 namespace {
@@ -11,11 +12,7 @@ namespace {
 void Publish(RecordLog& log, INT32 header, bool atUnlock, double cpuSeconds) {
     SpectrumRecord record{};
     record.nHeader11 = header;
-    PROPVARIANT value{};
-    value.vt = VT_BLOB;
-    value.blob.cbSize = sizeof(record);
-    value.blob.pBlobData = reinterpret_cast<BYTE*>(&record);
-    log.Record(PKEY_SpectrumData, value, atUnlock, cpuSeconds);
+    log.Record(record, atUnlock, cpuSeconds);
 }
 
 // The analysis thread publishes while the host takes: every record is handed on once, in order,
@@ -58,23 +55,33 @@ TEST(RecordLog, HandsOnEveryRecordOnceAndKeepsOnlyCounts) {
     EXPECT_DOUBLE_EQ(log.AnalysisCpuSeconds(), 0.001 * kPublished);
 }
 
+// What the endpoint's store hears reaches the log only when it is a record.
 TEST(RecordLog, OtherValuesAndSizesAreNotRecords) {
     RecordLog log;
+    HostEndpoint endpoint("{0D6C5B4A-3E2F-4A1B-8C9D-7E6F5A4B3C2D}", "", log);
+    IPropertyStore* store = endpoint.InitRecord(CLSID_CROVUVIVAZA).pAPOEndpointProperties;
     SpectrumRecord record{};
     PROPVARIANT value{};
     value.vt = VT_BLOB;
     value.blob.cbSize = sizeof(record) - 4;
     value.blob.pBlobData = reinterpret_cast<BYTE*>(&record);
-    log.Record(PKEY_SpectrumData, value, false, 1);
+    ASSERT_EQ(store->SetValue(PKEY_SpectrumData, value), S_OK);
     value.blob.cbSize = sizeof(record);
     PROPERTYKEY other = PKEY_SpectrumData;
     other.pid = 1;
-    log.Record(other, value, false, 1);
+    ASSERT_EQ(store->SetValue(other, value), S_OK);
     value.vt = VT_LPWSTR;
-    log.Record(PKEY_SpectrumData, value, false, 1);
+    value.pwszVal = const_cast<LPWSTR>(u"not a record");
+    ASSERT_EQ(store->SetValue(PKEY_SpectrumData, value), S_OK);
     EXPECT_EQ(log.Count(), 0u);
     EXPECT_TRUE(log.Take().empty());
     EXPECT_FALSE(log.Latest());
+
+    value.vt = VT_BLOB;
+    value.blob.cbSize = sizeof(record);
+    value.blob.pBlobData = reinterpret_cast<BYTE*>(&record);
+    ASSERT_EQ(store->SetValue(PKEY_SpectrumData, value), S_OK);
+    EXPECT_EQ(log.Count(), 1u) << "a record's blob is one";
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The endpoint the host plays the audio engine for: its device, the property store the effect
-// publishes on and the system-effects store that tells the effect which endpoint it serves.
-// Linux: a device of the platform layer's stand-in enumerator, named by any GUID; every value set
-// on its store reaches the log, and with a publish folder the store is mirrored there, under that
-// folder's lock for the endpoint. Windows: a real device of the platform's enumerator, whose own
-// store the host reads the records back from, claimed by a named mutex of the session.
+// publishes on and the system-effects store that tells the effect which endpoint it serves; and
+// the one way the records the effect publishes there reach the log.
+// Linux: a device of the platform layer's stand-in enumerator, named by any GUID; the store tells
+// of every value set on it, and each record goes to the log as it is set, on the thread that set
+// it. With a publish folder the store is mirrored there, under that folder's lock for the endpoint.
+// Windows: a real device of the platform's enumerator, claimed by a named mutex of the session;
+// nothing tells of a value set on its store, so the host reads each record back from it.
 #pragma once
 
 #include <memory>
@@ -31,14 +33,24 @@ public:
 
     // The record Initialize takes.
     APOInitSystemEffects InitRecord(REFCLSID effect) const;
-    // The store the effect will publish on, opened read-write for the host to read the records
-    // back from; null when there is none, and where the store tells the log of each record (Linux).
-    IPropertyStore* SpectrumStore() const;
     // Empty, or why the effect will publish nothing here: "no spectrum will be published: ...".
     std::string Warning() const;
+    bool Publishes() const { return Warning().empty(); }
     // The values the publish folder failed to take so far, and why the first failed (warned on
     // standard error as it happened); none where the platform's own store is read back.
     PublishTrouble Trouble() const;
+
+    // Offline, before the effect is created and after each pass (Windows): the record of the pass
+    // just published to the log, and to the store the placeholder that awaits the next, so that
+    // even a pass that publishes the very record of the one before is seen to come. A run that
+    // ends before the unlock gives the store back what it held before.
+    void AwaitNextPass();
+    // Offline, while a pass is awaited: whether its record has come, read anew with each call
+    // (Windows); the log hears it as it is set (Linux).
+    bool PassPublished();
+    // After every buffer of a stream on wall time, and once after the unlock with `atUnlock`: the
+    // record the store holds to the log, when the log has not had it (Windows).
+    void ReadRecord(bool atUnlock);
 
 private:
     struct State;  // the platform's own

@@ -3,9 +3,11 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "platform/module_ids.h"
 #include "platform/shared_store_controls.h"
 #include "tools/common/console_text.h"
 #include "tools/common/hresult_text.h"
@@ -22,13 +24,17 @@ double ThisThreadCpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// Every value set on the store, to the log. A value set on the thread that made the endpoint, the
-// host's own, is the unlock's.
+// Every record set on the store, to the log: PKEY_SpectrumData's blob of a record's size. A value
+// set on the thread that made the endpoint, the host's own, is the unlock's.
 layer::StoreObserver LogObserver(RecordLog& log) {
     return [&log, host = std::this_thread::get_id()](const PROPERTYKEY& key, const PROPVARIANT& value) {
+        if (!(key.fmtid == PKEY_SpectrumData.fmtid && key.pid == PKEY_SpectrumData.pid)) return;
+        if (value.vt != VT_BLOB || value.blob.cbSize != sizeof(SpectrumRecord) || !value.blob.pBlobData) return;
+        SpectrumRecord record;
+        std::memcpy(&record, value.blob.pBlobData, sizeof(record));
         bool atUnlock = std::this_thread::get_id() == host;
         // The analysis thread's whole CPU time so far: its waits cost nothing, so this is its passes.
-        log.Record(key, value, atUnlock, atUnlock ? 0 : ThisThreadCpuSeconds());
+        log.Record(record, atUnlock, atUnlock ? 0 : ThisThreadCpuSeconds());
     };
 }
 
@@ -87,9 +93,15 @@ HostEndpoint::~HostEndpoint() {
     layer::RemoveDevice(state_->deviceId.c_str());
 }
 
-IPropertyStore* HostEndpoint::SpectrumStore() const { return nullptr; }
-
 std::string HostEndpoint::Warning() const { return ""; }
+
+// The store's observer has logged every record already, and the manual clock needs no placeholder
+// to tell a pass: it knows when the thread waits again.
+void HostEndpoint::AwaitNextPass() {}
+
+bool HostEndpoint::PassPublished() { return true; }
+
+void HostEndpoint::ReadRecord(bool) {}
 
 PublishTrouble HostEndpoint::Trouble() const {
     std::lock_guard<std::mutex> hold(state_->mutex);

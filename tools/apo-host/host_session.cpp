@@ -101,37 +101,53 @@ std::unique_ptr<AudioSource> OpenInput(const HostOptions& options) {
     }
 }
 
-// What the session runs on, and how its stream runs once the effect is negotiated.
-struct SessionInput {
-    StreamFormat own;
-    std::string description;
-    uint64_t frames;  // the length, 0 when not known
-    UINT32 bufferFrames;
-    Pace pace;
-    bool live;
-};
-using StreamRunner = std::function<StreamStats(IAudioProcessingObject*, const NegotiatedFormats&, AudioSink*,
-                                               PassClock&, RecordLog&, const std::function<void(const StreamStats&)>&)>;
+// A file's buffer: --buffer, else 10 ms. ToolError when it is too large to be had.
+UINT32 BufferFrames(const HostOptions& options, const StreamFormat& format) {
+    UINT32 frames = options.bufferFrames ? options.bufferFrames : std::max<UINT32>(1, format.rate / 100);
+    if (uint64_t(frames) * format.channels > kLargestBufferSamples)
+        throw ToolError("a buffer of " + std::to_string(frames) + " frames of " + std::to_string(format.channels) +
+                        " channels is too large: --buffer times --channels (or the input's channels) is at most " +
+                        std::to_string(kLargestBufferSamples) + " samples");
+    return frames;
+}
 
-HostReport RunSession(const HostOptions& options, const SessionInput& input, const StreamRunner& runStream) {
-    const StreamFormat own = input.own;
+// What a run streams.
+struct RunInput {
+    std::unique_ptr<LiveInput> packets;  // a file's or the sweep's buffers, or a capture device's periods
+    uint64_t frames;                     // the length, 0 when not known
+    bool live;                           // a capture, or a file played to the options' render device
+    uint64_t frameLimit;                 // live: 0 for none
+};
+
+// A file or the sweep, live when the options name a render device.
+RunInput FileInput(const HostOptions& options, AudioSource& source) {
+    return {FilePackets(source, BufferFrames(options, source.Format())), source.Frames(), !options.render.empty(), 0};
+}
+
+// Inside the run's COM apartment. The devices are closed before the outputs are committed, so that
+// what was rendered has been played.
+HostReport Run(const HostOptions& options, RunInput input) {
+    const StreamFormat own = input.packets->Format();
     HostReport report;
-    report.input = input.description;
+    report.input = input.packets->Description();
     report.rate = own.rate;
-    report.pace = input.pace;
-    report.bufferFrames = input.bufferFrames;
+    report.pace = input.live ? Pace::Realtime : options.pace;
+    report.bufferFrames = input.packets->PeriodFrames();
+    std::unique_ptr<LiveOutput> render =
+        options.render.empty() ? nullptr : OpenRender(options.render, own.rate, own.channels, report.bufferFrames);
+    LiveStats live;
 
     Outputs outputs(options, own, input.frames, input.live ? nullptr : options.interrupted);
 
     RecordLog log;
     {
-        ComApartment apartment;  // left after every COM object of the run is gone
         // First, so that an endpoint another run publishes on is refused before the module is touched.
         HostEndpoint endpoint(options.endpoint, options.storeFolder, log);
         if (!endpoint.Warning().empty()) WriteLine(stderr, "apo-host: " + endpoint.Warning());
         ApoModule module(options.module);
         module.Register();
-        PassClock clock(input.pace, endpoint, log);
+        PassClock clock(report.pace);
+        if (report.pace == Pace::Offline) endpoint.AwaitNextPass();
         ComRef<IAudioProcessingObject> effect = module.CreateEffect();
         module.RequireEngine();
         APOInitSystemEffects init = endpoint.InitRecord(CLSID_CROVUVIVAZA);
@@ -143,21 +159,25 @@ HostReport RunSession(const HostOptions& options, const SessionInput& input, con
         report.agreedInput = formats.agreedInput;
         report.agreedOutput = formats.agreedOutput;
 
-        std::optional<LiveView> live;
-        if (options.liveView) live.emplace("apo-host  " + report.input + "  →  " + formats.agreedInput);
+        std::optional<LiveView> view;
+        if (options.liveView) view.emplace("apo-host  " + report.input + "  →  " + formats.agreedInput);
         auto show = [&](const StreamStats& stats, bool last) {
             std::optional<PublishedRecord> latest = log.Latest();
             LiveProgress progress{stats.frames, input.frames, own.rate,
                                   LoadPercent(stats, log.AnalysisCpuSeconds(), own.rate), log.Count()};
-            live->Show(latest ? latest->record : SpectrumRecord{}, progress, last);
+            view->Show(latest ? latest->record : SpectrumRecord{}, progress, last);
         };
         auto onBuffer = [&](const StreamStats& stats) {
             outputs.CheckInterrupt();
             outputs.Add(log.Take());
-            if (live) show(stats, false);
+            if (view) show(stats, false);
         };
-        report.stats = runStream(effect.get(), formats, outputs.audio.get(), clock, log, onBuffer);
-        if (live) show(report.stats, true);
+        report.stats =
+            RunStream({effect.get(), formats, *input.packets, report.pace, input.live ? &live : nullptr, render.get(),
+                       input.frameLimit, options.interrupted, outputs.audio.get(), clock, endpoint, log, onBuffer});
+        render.reset();
+        input.packets.reset();
+        if (view) show(report.stats, true);
         report.publishTrouble = endpoint.Trouble();
     }
     outputs.CheckInterrupt();
@@ -172,66 +192,35 @@ HostReport RunSession(const HostOptions& options, const SessionInput& input, con
     outputs.Finish({report.input, own.rate, own.channels,
                     UnanalysedAudioText(report.spectra, report.spectraEnd, report.stats.frames, own.rate)},
                    report.written);
-    return report;
-}
-
-// A file's buffer: --buffer, else 10 ms. ToolError when it is too large to be had.
-UINT32 BufferFrames(const HostOptions& options, const StreamFormat& format) {
-    UINT32 frames = options.bufferFrames ? options.bufferFrames : std::max<UINT32>(1, format.rate / 100);
-    if (uint64_t(frames) * format.channels > kLargestBufferSamples)
-        throw ToolError("a buffer of " + std::to_string(frames) + " frames of " + std::to_string(format.channels) +
-                        " channels is too large: --buffer times --channels (or the input's channels) is at most " +
-                        std::to_string(kLargestBufferSamples) + " samples");
-    return frames;
-}
-
-// `frames` is the input's length, 0 when not known. The devices are closed before the outputs are
-// committed, so that what was rendered has been played.
-HostReport RunLiveSession(const HostOptions& options, std::unique_ptr<LiveInput> input, uint64_t frameLimit,
-                          uint64_t frames) {
-    ComApartment apartment;  // the devices are COM objects on Windows
-    const StreamFormat own = input->Format();
-    std::unique_ptr<LiveOutput> render =
-        options.render.empty() ? nullptr : OpenRender(options.render, own.rate, own.channels, input->PeriodFrames());
-    LiveStats live;
-    SessionInput session{own, input->Description(), frames, input->PeriodFrames(), Pace::Realtime, true};
-    HostReport report = RunSession(
-        options, session, [&](auto* effect, auto& formats, auto* sink, auto& clock, auto& log, auto& onPacket) {
-            StreamStats stats = RunLive(effect, formats, *input, render.get(), sink, frameLimit, clock, log,
-                                        options.interrupted, onPacket, live);
-            render.reset();
-            input.reset();
-            return stats;
-        });
-    report.live = std::move(live);
+    if (input.live) report.live = std::move(live);
     return report;
 }
 
 }  // namespace
 
+// One apartment for the whole run: the devices, the endpoint and the effect are COM objects on Windows.
 HostReport RunHost(const HostOptions& options) {
+    ComApartment apartment;
     if (!options.capture.empty()) {
-        ComApartment apartment;  // the capture device is a COM object on Windows
-        return RunLiveHost(options, OpenCapture(options.capture, options.rate, options.channels, options.bufferFrames),
-                           options.seconds ? uint64_t(std::llround(*options.seconds * options.rate)) : 0);
+        const uint64_t frameLimit = options.seconds ? uint64_t(std::llround(*options.seconds * options.rate)) : 0;
+        return Run(options, {OpenCapture(options.capture, options.rate, options.channels, options.bufferFrames),
+                             frameLimit, true, frameLimit});
     }
-    if (options.input.empty())
-        return RunHost(options, *MakeSweep(options.rate, options.channels, options.seconds.value_or(10)));
+    if (options.input.empty()) {
+        std::unique_ptr<AudioSource> sweep = MakeSweep(options.rate, options.channels, options.seconds.value_or(10));
+        return Run(options, FileInput(options, *sweep));
+    }
     std::unique_ptr<AudioSource> source = OpenInput(options);
     if (options.seconds) source = FirstSeconds(std::move(source), *options.seconds);
-    return RunHost(options, *source);
+    return Run(options, FileInput(options, *source));
 }
 
 HostReport RunHost(const HostOptions& options, AudioSource& source) {
-    const UINT32 bufferFrames = BufferFrames(options, source.Format());
-    if (!options.render.empty()) return RunLiveSession(options, FilePackets(source, bufferFrames), 0, source.Frames());
-    SessionInput session{source.Format(), source.Description(), source.Frames(), bufferFrames, options.pace, false};
-    return RunSession(
-        options, session, [&](auto* effect, auto& formats, auto* sink, auto& clock, auto& log, auto& onBuffer) {
-            return RunStream(effect, formats, source, sink, bufferFrames, options.pace, clock, log, onBuffer);
-        });
+    ComApartment apartment;
+    return Run(options, FileInput(options, source));
 }
 
-HostReport RunLiveHost(const HostOptions& options, std::unique_ptr<LiveInput> input, uint64_t frameLimit) {
-    return RunLiveSession(options, std::move(input), frameLimit, frameLimit);
+HostReport RunHost(const HostOptions& options, std::unique_ptr<LiveInput> input, uint64_t frameLimit) {
+    ComApartment apartment;
+    return Run(options, {std::move(input), frameLimit, true, frameLimit});
 }

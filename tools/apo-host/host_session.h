@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tools/apo-host/host_endpoint.h"
-#include "tools/apo-host/live_run.h"
 #include "tools/apo-host/stream_run.h"
+#include "tools/audio/audio_source.h"
 
 struct HostOptions {
     std::string input;    // empty: the generated sweep
@@ -53,11 +53,12 @@ struct HostReport {
     std::optional<LiveStats> live;  // of a run on a live device
 };
 
-// ToolError on any failure, after everything begun is undone and no output is left behind; but a
-// live stream that a device's failure ended writes its outputs and says why in `live->failure`.
+// Each in one COM apartment of its own. ToolError on any failure, after everything begun is undone
+// and no output is left behind; but a live stream that a device's failure ended writes its outputs
+// and says why in `live->failure`.
 HostReport RunHost(const HostOptions& options);
 // The same on a source of the caller's; the options' input, rate, channels and seconds are not read.
 HostReport RunHost(const HostOptions& options, AudioSource& source);
 // The same live on an input of the caller's, for up to `frameLimit` frames (0: until it stops), to
 // the options' render device when they name one; the input is closed before the outputs are written.
-HostReport RunLiveHost(const HostOptions& options, std::unique_ptr<LiveInput> input, uint64_t frameLimit);
+HostReport RunHost(const HostOptions& options, std::unique_ptr<LiveInput> input, uint64_t frameLimit);

@@ -12,13 +12,12 @@ constexpr DWORD kPassMs = 10000;
 
 }  // namespace
 
-// The endpoint's store tells the log of every record itself: the clock needs only the pace.
 struct PassClock::State {
     Pace pace;
 };
 
 // The layer's clock follows audio time for an offline run, and goes back to real time after.
-PassClock::PassClock(Pace pace, HostEndpoint&, RecordLog&) : state_(std::make_unique<State>(State{pace})) {
+PassClock::PassClock(Pace pace) : state_(std::make_unique<State>(State{pace})) {
     if (pace == Pace::Offline) layer::UseManualClock();
 }
 
@@ -31,10 +30,8 @@ void PassClock::BeforeLock() {}
 
 bool PassClock::AwaitThread() { return layer::AwaitTimedWaiters(1, kThreadStartMs); }
 
-void PassClock::RunPass() {
+// The thread waits again once its pass is done; the store told the log of its record meanwhile.
+void PassClock::RunPass(HostEndpoint&) {
     layer::AdvanceClock(kAnalysisPeriodMs);
     if (!layer::AwaitTimedWaiters(1, kPassMs)) throw ToolError("the analysis thread did not finish its pass");
 }
-
-// The store's observer has logged every record already.
-void PassClock::Look(bool) {}

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/apo-host/picture_format.h"
 #include "tools/apo-host/spectrogram.h"
+
+// The formats a picture is written in.
+enum class PictureFormat { Png, Svg };
 
 // Whether this platform's canvas writes the format.
 bool CanvasWrites(PictureFormat format);

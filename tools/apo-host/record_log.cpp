@@ -1,17 +1,9 @@
 #include "tools/apo-host/record_log.h"
 
-#include <cstring>
 #include <utility>
 
-#include "platform/module_ids.h"
-
-void RecordLog::Record(const PROPERTYKEY& key, const PROPVARIANT& value, bool atUnlock, double analysisCpuSeconds) {
-    if (!(key.fmtid == PKEY_SpectrumData.fmtid && key.pid == PKEY_SpectrumData.pid)) return;
-    if (value.vt != VT_BLOB || value.blob.cbSize != sizeof(SpectrumRecord) || !value.blob.pBlobData) return;
-    PublishedRecord published{};
-    std::memcpy(&published.record, value.blob.pBlobData, sizeof(SpectrumRecord));
-    published.frame = position_.load(std::memory_order_relaxed);
-    published.atUnlock = atUnlock;
+void RecordLog::Record(const SpectrumRecord& record, bool atUnlock, double analysisCpuSeconds) {
+    const PublishedRecord published{record, position_.load(std::memory_order_relaxed), atUnlock};
     std::lock_guard<std::mutex> hold(mutex_);
     if (!atUnlock) analysisCpuSeconds_ = analysisCpuSeconds;
     untaken_.push_back(published);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "analysis/spectrum_record.h"
-#include "platform/com.h"
 
 struct PublishedRecord {
     SpectrumRecord record;
@@ -19,10 +18,9 @@ struct PublishedRecord {
 
 class RecordLog {
 public:
-    // A value set on the store, from any thread: a record when it is PKEY_SpectrumData's blob of a
-    // record's size. With whether it came at the unlock and, when not, the analysis thread's CPU
-    // time so far.
-    void Record(const PROPERTYKEY& key, const PROPVARIANT& value, bool atUnlock, double analysisCpuSeconds);
+    // A record the endpoint's store heard or read, from any thread, with whether it came at the
+    // unlock and, when not, the analysis thread's CPU time so far.
+    void Record(const SpectrumRecord& record, bool atUnlock, double analysisCpuSeconds);
     void SetPosition(uint64_t frame) { position_.store(frame, std::memory_order_relaxed); }
 
     // The records published since the last call, in order; the log keeps none of them, so what

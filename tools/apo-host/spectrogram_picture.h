@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/apo-host/picture_format.h"
+#include "tools/apo-host/picture_canvas.h"
 #include "tools/apo-host/spectrogram.h"
 
 // SVG for a name ending in ".svg" in any case, PNG for any other.

@@ -2,16 +2,257 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <thread>
-#include <vector>
 
 #include "tools/apo-host/locked_stream.h"
-#include "tools/apo-host/pass_schedule.h"
+#include "tools/apo-host/packet_ring.h"
 #include "tools/apo-host/sample_peak.h"
+#include "tools/audio/realtime_priority.h"
+#include "tools/audio/stream_format.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// What the writer may fall behind before the stream's thread waits: about 2 s of audio, in 4 to
+// 1024 packets.
+size_t RingSlots(UINT32 rate, UINT32 period) { return std::clamp<size_t>(2 * size_t(rate) / period, 4, 1024); }
+// Distinct packet sizes counted; a device delivers one or two.
+constexpr size_t kPacketSizes = 8;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The stream's thread: everything it touches is made before it starts.
+class StreamThread {
+public:
+    StreamThread(IAudioProcessingObjectRT* rt, LiveInput& input, LiveOutput* render, uint64_t frameLimit,
+                 RecordLog& log, PacketRing& ring, LiveStats& live)
+        : rt_(rt),
+          input_(input),
+          render_(render),
+          frameLimit_(frameLimit),
+          log_(log),
+          ring_(ring),
+          live_(live),
+          channels_(input.Format().channels),
+          in_(size_t(input.PeriodFrames()) * channels_) {
+        live_.packetSizes.reserve(kPacketSizes);
+    }
+
+    float* InBuffer() { return in_.data(); }
+
+    // Until the stream ends, or `stop` or `interrupted` is set.
+    void Run(const std::atomic<bool>& stop, const std::atomic<bool>* interrupted) {
+        RealTimePriority priority;
+        live_.priority = priority.Text();
+        const Clock::time_point start = Clock::now();
+        try {
+            Loop(stop, interrupted);
+        } catch (const std::exception& e) {  // a file's read failed
+            Fail(e.what());
+        }
+        live_.loopSeconds = Seconds(Clock::now() - start);
+        ring_.Close();
+    }
+
+private:
+    void Loop(const std::atomic<bool>& stop, const std::atomic<bool>* interrupted) {
+        uint64_t done = 0;
+        bool gap = false;
+        while (!stop.load(std::memory_order_relaxed) &&
+               !(interrupted && interrupted->load(std::memory_order_relaxed))) {
+            Packet packet = input_.Next(in_.data());
+            switch (packet.event) {
+            case PacketEvent::Data:
+                break;
+            case PacketEvent::Timeout:
+                continue;
+            case PacketEvent::Xrun:
+                live_.xruns += 1;
+                gap = true;
+                continue;
+            case PacketEvent::Suspend:
+                live_.suspends += 1;
+                gap = true;
+                continue;
+            case PacketEvent::End:
+                live_.stop = LiveStop::InputEnd;
+                return;
+            case PacketEvent::Lost:
+                return Fail("the " + input_.Description() + " was lost after " +
+                            AudioSecondsText(done, input_.Format().rate) + ": " + packet.why);
+            }
+            const size_t frames = frameLimit_ ? std::min<uint64_t>(packet.frames, frameLimit_ - done) : packet.frames;
+            Count(packet.frames, gap);
+            gap = false;
+
+            // The effect writes its output straight into the slot the writer takes it from.
+            RingSlot& slot = ring_.Free();
+            const Clock::time_point before = Clock::now();
+            ProcessBuffer(rt_, in_.data(), slot.samples.data(), UINT32(frames), channels_);
+            slot.apoProcessSeconds = Seconds(Clock::now() - before);
+            live_.longestApoProcess = std::max(live_.longestApoProcess, slot.apoProcessSeconds);
+            slot.frames = frames;
+            Packet played = render_ ? render_->Write(slot.samples.data(), frames)
+                                    : Packet{PacketEvent::Data, frames, nullptr};
+            ring_.Push();
+            done += frames;
+            log_.SetPosition(done);
+            if (played.event == PacketEvent::Xrun) live_.xruns += 1;
+            if (played.event == PacketEvent::Lost)
+                return Fail("the render device was lost after " + AudioSecondsText(done, input_.Format().rate) + ": " +
+                            played.why);
+            if (frameLimit_ && done >= frameLimit_) return;
+        }
+        live_.stop = LiveStop::Interrupt;
+    }
+
+    void Count(size_t frames, bool afterGap) {
+        if (afterGap) live_.discontinuities += 1;
+        if (std::all_of(in_.begin(), in_.begin() + ptrdiff_t(frames * channels_), [](float s) { return s == 0; }))
+            live_.silentPackets += 1;
+        for (PacketSize& size : live_.packetSizes)
+            if (size.frames == frames) return void(size.count += 1);
+        if (live_.packetSizes.size() < kPacketSizes) live_.packetSizes.push_back({frames, 1});
+    }
+
+    void Fail(const std::string& why) {
+        live_.stop = LiveStop::Failure;
+        live_.failure = why;
+    }
+
+    IAudioProcessingObjectRT* rt_;
+    LiveInput& input_;
+    LiveOutput* render_;
+    uint64_t frameLimit_;
+    RecordLog& log_;
+    PacketRing& ring_;
+    LiveStats& live_;
+    UINT32 channels_;
+    std::vector<float> in_;
+};
+
+// Ends the stream's thread on every way out: asks it to stop, takes what it still hands on, joins it.
+class RunningThread {
+public:
+    RunningThread(StreamThread& stream, PacketRing& ring, const std::atomic<bool>* interrupted)
+        : ring_(ring), thread_([this, &stream, interrupted] { stream.Run(stop_, interrupted); }) {}
+    ~RunningThread() {
+        stop_ = true;
+        while (ring_.Next()) ring_.Pop();
+        thread_.join();
+    }
+
+private:
+    PacketRing& ring_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Where the stream's packets go through APOProcess, and where the host takes each from after.
+class Processing {
+public:
+    virtual ~Processing() = default;
+    // The connections' buffers; the output's null when each packet is given its own.
+    virtual float* Input() = 0;
+    virtual float* Output() = 0;
+    // After the lock, at `start`.
+    virtual void Start(Clock::time_point start) = 0;
+    // The next packet processed; null at the stream's end.
+    virtual RingSlot* Next() = 0;
+    // The host has taken it, and `stats` count it.
+    virtual void Done(const StreamStats& stats) = 0;
+    // Before the unlock, on every way out.
+    virtual void Stop() = 0;
+};
+
+// On the host's thread, a packet at a time: offline with the pass clock's passes between packets,
+// the records a pure function of the input; realtime one packet per packet of wall time.
+class OnHostThread final : public Processing {
+public:
+    OnHostThread(IAudioProcessingObjectRT* rt, const Stream& stream)
+        : rt_(rt),
+          stream_(stream),
+          rate_(stream.input.Format().rate),
+          channels_(stream.input.Format().channels),
+          in_(size_t(stream.input.PeriodFrames()) * channels_),
+          schedule_(rate_) {
+        out_.samples.resize(in_.size());
+    }
+
+    float* Input() override { return in_.data(); }
+    float* Output() override { return out_.samples.data(); }
+    void Start(Clock::time_point start) override { start_ = start; }
+
+    RingSlot* Next() override {
+        Packet packet = stream_.input.Next(in_.data());
+        if (packet.event != PacketEvent::Data) return nullptr;
+        const Clock::time_point before = Clock::now();
+        ProcessBuffer(rt_, in_.data(), out_.samples.data(), UINT32(packet.frames), channels_);
+        out_.apoProcessSeconds = Seconds(Clock::now() - before);
+        out_.frames = packet.frames;
+        return &out_;
+    }
+
+    void Done(const StreamStats& stats) override {
+        stream_.log.SetPosition(stats.frames);
+        if (stream_.pace == Pace::Offline && stats.analysisThread && schedule_.PassAfter(stats.frames)) {
+            stream_.clock.RunPass(stream_.endpoint);
+            stream_.endpoint.AwaitNextPass();
+        }
+        if (stream_.pace == Pace::Realtime)
+            std::this_thread::sleep_until(start_ + std::chrono::duration_cast<Clock::duration>(
+                                                       std::chrono::duration<double>(double(stats.frames) / rate_)));
+    }
+
+    void Stop() override {}
+
+private:
+    IAudioProcessingObjectRT* rt_;
+    const Stream& stream_;
+    UINT32 rate_;
+    UINT32 channels_;
+    std::vector<float> in_;
+    RingSlot out_;
+    PassSchedule schedule_;
+    Clock::time_point start_;
+};
+
+// On the stream's own thread, which hands each packet on through the ring.
+class OnStreamThread final : public Processing {
+public:
+    OnStreamThread(IAudioProcessingObjectRT* rt, const Stream& stream)
+        : ring_(RingSlots(stream.input.Format().rate, stream.input.PeriodFrames()),
+                size_t(stream.input.PeriodFrames()) * stream.input.Format().channels),
+          thread_(rt, stream.input, stream.render, stream.frameLimit, stream.log, ring_, *stream.live),
+          interrupted_(stream.interrupted) {
+        LiveStats& live = *stream.live;
+        live.inputDevice = stream.input.DeviceText();
+        live.renderDevice = stream.render ? stream.render->DeviceText() : "";
+        live.latencySeconds = stream.input.LatencySeconds() + (stream.render ? stream.render->LatencySeconds() : 0);
+    }
+
+    float* Input() override { return thread_.InBuffer(); }
+    float* Output() override { return nullptr; }
+    void Start(Clock::time_point) override { running_.emplace(thread_, ring_, interrupted_); }
+    RingSlot* Next() override { return ring_.Next(); }
+    void Done(const StreamStats&) override { ring_.Pop(); }
+    void Stop() override { running_.reset(); }
+
+private:
+    PacketRing ring_;
+    StreamThread thread_;
+    const std::atomic<bool>* interrupted_;
+    std::optional<RunningThread> running_;
+};
+
+// Stops the processing on every way out of the stream's loop.
+struct Stopping {
+    ~Stopping() { processing.Stop(); }
+    Processing& processing;
+};
 
 }  // namespace
 
@@ -20,50 +261,50 @@ double LoadPercent(const StreamStats& stats, double analysisCpuSeconds, UINT32 r
     return audio > 0 ? (stats.apoProcessSeconds + analysisCpuSeconds) / audio * 100.0 : 0.0;
 }
 
-StreamStats RunStream(IAudioProcessingObject* effect, const NegotiatedFormats& formats, AudioSource& source,
-                      AudioSink* sink, UINT32 bufferFrames, Pace pace, PassClock& clock, RecordLog& log,
-                      const std::function<void(const StreamStats&)>& onBuffer) {
-    auto rt = QueryEffect<IAudioProcessingObjectRT>(effect, IID_IAudioProcessingObjectRT, "IAudioProcessingObjectRT");
-    auto config = QueryEffect<IAudioProcessingObjectConfiguration>(effect, IID_IAudioProcessingObjectConfiguration,
-                                                                   "IAudioProcessingObjectConfiguration");
-    const UINT32 rate = source.Format().rate;
-    const size_t samplesPerBuffer = size_t(bufferFrames) * source.Format().channels;
-    std::vector<float> in(samplesPerBuffer), out(samplesPerBuffer);
-    APO_CONNECTION_DESCRIPTOR inDescriptor{APO_CONNECTION_BUFFER_TYPE_ALLOCATED, UINT_PTR(in.data()), bufferFrames,
-                                           formats.input.get(), APO_CONNECTION_DESCRIPTOR_SIGNATURE};
-    APO_CONNECTION_DESCRIPTOR outDescriptor{APO_CONNECTION_BUFFER_TYPE_ALLOCATED, UINT_PTR(out.data()), bufferFrames,
-                                            formats.output.get(), APO_CONNECTION_DESCRIPTOR_SIGNATURE};
+StreamStats RunStream(const Stream& stream) {
+    auto rt = QueryEffect<IAudioProcessingObjectRT>(stream.effect, IID_IAudioProcessingObjectRT,
+                                                    "IAudioProcessingObjectRT");
+    auto config = QueryEffect<IAudioProcessingObjectConfiguration>(
+        stream.effect, IID_IAudioProcessingObjectConfiguration, "IAudioProcessingObjectConfiguration");
+    std::unique_ptr<Processing> processing;
+    if (stream.live)
+        processing = std::make_unique<OnStreamThread>(rt.get(), stream);
+    else
+        processing = std::make_unique<OnHostThread>(rt.get(), stream);
+    const UINT32 period = stream.input.PeriodFrames();
+    APO_CONNECTION_DESCRIPTOR inDescriptor{APO_CONNECTION_BUFFER_TYPE_ALLOCATED, UINT_PTR(processing->Input()), period,
+                                           stream.formats.input.get(), APO_CONNECTION_DESCRIPTOR_SIGNATURE};
+    // A live stream's output buffer is given with each packet: the ring's slot it is written to.
+    float* out = processing->Output();
+    APO_CONNECTION_DESCRIPTOR outDescriptor{
+        out ? APO_CONNECTION_BUFFER_TYPE_ALLOCATED : APO_CONNECTION_BUFFER_TYPE_EXTERNAL, UINT_PTR(out), period,
+        stream.formats.output.get(), APO_CONNECTION_DESCRIPTOR_SIGNATURE};
 
     StreamStats stats;
-    if (pace == Pace::Offline) clock.BeforeLock();
+    if (stream.pace == Pace::Offline) stream.clock.BeforeLock();
     LockedStream locked(config.get(), &inDescriptor, &outDescriptor);
-    if (pace == Pace::Offline) stats.analysisThread = clock.AwaitThread();
-    PassSchedule schedule(rate);
+    if (stream.pace == Pace::Offline) stats.analysisThread = stream.clock.AwaitThread();
     const Clock::time_point start = Clock::now();
-    while (size_t frames = source.Read(in.data(), bufferFrames)) {
-        const Clock::time_point before = Clock::now();
-        ProcessBuffer(rt.get(), in.data(), out.data(), UINT32(frames), source.Format().channels);
-        stats.apoProcessSeconds += std::chrono::duration<double>(Clock::now() - before).count();
-
-        stats.peak = PeakOf(out.data(), frames * source.Format().channels, stats.peak);
-        if (sink) sink->Write(out.data(), frames);
-
-        stats.frames += frames;
-        stats.buffers += 1;
-        log.SetPosition(stats.frames);
-        if (pace == Pace::Offline && stats.analysisThread && schedule.PassAfter(stats.frames)) {
-            clock.RunPass();
-            stats.passes += 1;
+    {
+        processing->Start(start);
+        Stopping stopping{*processing};
+        const UINT32 channels = stream.input.Format().channels;
+        while (RingSlot* buffer = processing->Next()) {
+            stats.peak = PeakOf(buffer->samples.data(), buffer->frames * channels, stats.peak);
+            if (stream.sink) stream.sink->Write(buffer->samples.data(), buffer->frames);
+            stats.frames += buffer->frames;
+            stats.buffers += 1;
+            stats.apoProcessSeconds += buffer->apoProcessSeconds;
+            processing->Done(stats);
+            // Offline, each record is read as its pass is run.
+            if (stream.pace == Pace::Realtime) stream.endpoint.ReadRecord(false);
+            stats.wallSeconds = Seconds(Clock::now() - start);
+            if (stream.onBuffer) stream.onBuffer(stats);
         }
-        if (pace == Pace::Realtime)
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
-                                                      std::chrono::duration<double>(double(stats.frames) / rate)));
-        clock.Look(false);
-        stats.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (onBuffer) onBuffer(stats);
     }
     locked.Unlock();
-    clock.Look(true);
-    stats.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    stream.endpoint.ReadRecord(true);
+    stats.wallSeconds = Seconds(Clock::now() - start);
+    if (stream.render) stream.render->Drain();
     return stats;
 }
