@@ -113,6 +113,73 @@ RT_CODE_SECTION __attribute__((target("avx"))) void CopyBackwardAvx(unsigned cha
     CopyBackwardSse2(to, from, cb);
 }
 
+// 256 bytes a step in 64-byte moves; the rest, under 256 bytes, goes to the AVX loops, which clear
+// the upper halves before the SSE2 ones.
+RT_CODE_SECTION __attribute__((target("avx512f"))) void CopyForwardAvx512(unsigned char* to, const unsigned char* from,
+                                                                          size_t cb) {
+    size_t head = size_t(-reinterpret_cast<uintptr_t>(to) & 63);
+    if (head > cb) head = cb;
+    CopyForwardSse2(to, from, head);
+    to += head;
+    from += head;
+    cb -= head;
+    for (; cb >= 256; cb -= 256, to += 256, from += 256) {
+        const __m512i a = _mm512_loadu_si512(from);
+        const __m512i b = _mm512_loadu_si512(from + 64);
+        const __m512i c = _mm512_loadu_si512(from + 128);
+        const __m512i d = _mm512_loadu_si512(from + 192);
+        _mm512_storeu_si512(to, a);
+        _mm512_storeu_si512(to + 64, b);
+        _mm512_storeu_si512(to + 128, c);
+        _mm512_storeu_si512(to + 192, d);
+        RT_HIDE(from);
+    }
+    CopyForwardAvx(to, from, cb);
+}
+
+RT_CODE_SECTION __attribute__((target("avx512f"))) void CopyBackwardAvx512(unsigned char* to, const unsigned char* from,
+                                                                           size_t cb) {
+    size_t tail = size_t(reinterpret_cast<uintptr_t>(to + cb) & 63);
+    if (tail > cb) tail = cb;
+    cb -= tail;
+    CopyBackwardSse2(to + cb, from + cb, tail);
+    for (; cb >= 256; cb -= 256) {
+        const __m512i a = _mm512_loadu_si512(from + cb - 256);
+        const __m512i b = _mm512_loadu_si512(from + cb - 192);
+        const __m512i c = _mm512_loadu_si512(from + cb - 128);
+        const __m512i d = _mm512_loadu_si512(from + cb - 64);
+        _mm512_storeu_si512(to + cb - 256, a);
+        _mm512_storeu_si512(to + cb - 192, b);
+        _mm512_storeu_si512(to + cb - 128, c);
+        _mm512_storeu_si512(to + cb - 64, d);
+        RT_HIDE(cb);
+    }
+    CopyBackwardAvx(to, from, cb);
+}
+
+// Forward string moves: the processor moves the bytes in order, one at a time as far as anyone can
+// tell, so an output below the input, even overlapping it, comes out as memmove leaves it. They go
+// fastest with the output on a cache line's boundary, so the bytes before it go first, in order.
+// The direction flag is clear at every call on both ABIs.
+RT_CODE_SECTION void MoveStringsForward(unsigned char* to, const unsigned char* from, size_t cb) {
+    const size_t head = size_t(-reinterpret_cast<uintptr_t>(to) & 63);
+    CopyForwardSse2(to, from, head);
+    to += head;
+    from += head;
+    cb -= head;
+    asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(cb) : : "memory");
+}
+
+// String moves where they pay, the vector kernel where they do not (see buffer_copy.h); never
+// fewer bytes than a cache line.
+__attribute__((always_inline)) inline void CopyWithStrings(CopyKernel vectors, size_t vectorWidth, unsigned char* to,
+                                                           const unsigned char* from, size_t cb) {
+    if (cb >= 128 * vectorWidth && !CopiesBackward(to, from, cb))
+        MoveStringsForward(to, from, cb);
+    else
+        vectors(to, from, cb);
+}
+
 }  // namespace
 
 RT_CODE_SECTION void CopyBytesSse2(unsigned char* to, const unsigned char* from, size_t cb) {
@@ -130,15 +197,62 @@ RT_CODE_SECTION __attribute__((target("avx"))) void CopyBytesAvx(unsigned char* 
         CopyForwardAvx(to, from, cb);
 }
 
-bool ProcessorRunsAvx() {
-    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-    // xgetbv exists only where the system has turned on XSAVE (OSXSAVE).
-    if ((ecx & bit_AVX) == 0 || (ecx & bit_OSXSAVE) == 0) return false;
-    uint32_t xcr0Low = 0, xcr0High = 0;
-    asm volatile("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-    // XCR0 bit 1: SSE state, bit 2: the upper halves of the YMM registers.
-    return (xcr0Low & 0x6) == 0x6;
+RT_CODE_SECTION __attribute__((target("avx512f"))) void CopyBytesAvx512(unsigned char* to, const unsigned char* from,
+                                                                        size_t cb) {
+    if (CopiesBackward(to, from, cb))
+        CopyBackwardAvx512(to, from, cb);
+    else
+        CopyForwardAvx512(to, from, cb);
 }
 
-CopyKernel ChooseCopyKernel() { return ProcessorRunsAvx() ? CopyBytesAvx : CopyBytesSse2; }
+RT_CODE_SECTION void CopyBytesStringsSse2(unsigned char* to, const unsigned char* from, size_t cb) {
+    CopyWithStrings(CopyBytesSse2, 16, to, from, cb);
+}
+
+RT_CODE_SECTION void CopyBytesStringsAvx(unsigned char* to, const unsigned char* from, size_t cb) {
+    CopyWithStrings(CopyBytesAvx, 32, to, from, cb);
+}
+
+RT_CODE_SECTION void CopyBytesStringsAvx512(unsigned char* to, const unsigned char* from, size_t cb) {
+    CopyWithStrings(CopyBytesAvx512, 64, to, from, cb);
+}
+
+namespace {
+
+// The system's enabled register state; xgetbv exists only where it has turned on XSAVE (OSXSAVE).
+uint64_t ReadXcr0() {
+    uint32_t low = 0, high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return uint64_t(high) << 32 | low;
+}
+
+// Leaf 7's bits that <cpuid.h> does not name.
+constexpr unsigned int kErmsInEbx = 1u << 9;
+constexpr unsigned int kFsrmInEdx = 1u << 4;
+// XCR0: bit 1 the SSE state, bit 2 the upper halves of the YMM registers, bits 5 to 7 the mask
+// registers, the upper halves of ZMM0-15 and ZMM16-31.
+constexpr uint64_t kYmmState = 0x6;
+constexpr uint64_t kZmmState = 0xE6;
+
+}  // namespace
+
+ProcessorFacts ReadProcessorFacts() {
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return {};
+    const uint64_t xcr0 = (ecx & bit_OSXSAVE) != 0 ? ReadXcr0() : 0;
+    const bool avx = (ecx & bit_AVX) != 0 && (xcr0 & kYmmState) == kYmmState;
+    // No leaf 7 (an old processor): none of its features.
+    unsigned int ebx7 = 0, ecx7 = 0, edx7 = 0;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx7, &ecx7, &edx7)) ebx7 = edx7 = 0;
+    return {.avx = avx,
+            .avx512 = avx && (ebx7 & bit_AVX512F) != 0 && (xcr0 & kZmmState) == kZmmState,
+            .erms = (ebx7 & kErmsInEbx) != 0,
+            .fsrm = (edx7 & kFsrmInEdx) != 0};
+}
+
+CopyKernel ChooseCopyKernel(const ProcessorFacts& facts) {
+    const bool strings = facts.erms || facts.fsrm;
+    if (facts.avx512) return strings ? CopyBytesStringsAvx512 : CopyBytesAvx512;
+    if (facts.avx) return strings ? CopyBytesStringsAvx : CopyBytesAvx;
+    return strings ? CopyBytesStringsSse2 : CopyBytesSse2;
+}

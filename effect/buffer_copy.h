@@ -7,14 +7,34 @@
 // Copies cb bytes from `from` to `to` as memmove does: the two may overlap anywhere.
 using CopyKernel = void (*)(unsigned char* to, const unsigned char* from, size_t cb);
 
-// 16-byte moves; every target has SSE2.
+// Vector moves: 16 bytes (every target has SSE2), 32 bytes (AVX) and 64 bytes (AVX-512F).
 void CopyBytesSse2(unsigned char* to, const unsigned char* from, size_t cb);
-// 32-byte moves; runs only where ProcessorRunsAvx().
 void CopyBytesAvx(unsigned char* to, const unsigned char* from, size_t cb);
+void CopyBytesAvx512(unsigned char* to, const unsigned char* from, size_t cb);
+// String moves (rep movsb) for forward copies from 128 times the width of the vector moves beside
+// them; those vector moves for shorter copies, where the string moves' start-up cost outweighs
+// them, and for backward copies, which string moves make slowly on every processor.
+void CopyBytesStringsSse2(unsigned char* to, const unsigned char* from, size_t cb);
+void CopyBytesStringsAvx(unsigned char* to, const unsigned char* from, size_t cb);
+void CopyBytesStringsAvx512(unsigned char* to, const unsigned char* from, size_t cb);
 
-// The processor has AVX and the system saves its registers on a thread switch. Asks the
-// processor (cpuid, which can trap to a hypervisor), so never on the real-time thread.
-bool ProcessorRunsAvx();
+// What the processor and the system report, as far as the copy cares.
+struct ProcessorFacts {
+    bool avx;     // AVX, and the system saves the upper halves of the YMM registers
+    bool avx512;  // AVX, AVX-512F, and the system saves the ZMM registers and the mask registers
+    bool erms;    // enhanced rep movsb: string moves are fast
+    bool fsrm;    // fast short rep movsb: short string moves are fast too
+};
 
-// The fastest kernel this processor runs; asks the processor as ProcessorRunsAvx does.
-CopyKernel ChooseCopyKernel();
+// Asks the processor (cpuid, which can trap to a hypervisor), so never on the real-time thread.
+ProcessorFacts ReadProcessorFacts();
+
+// The widest vector moves the facts allow, beside string moves where either string bit is set:
+//   avx512  avx  erms or fsrm  kernel
+//   no      no   no            CopyBytesSse2
+//   no      no   yes           CopyBytesStringsSse2
+//   no      yes  no            CopyBytesAvx
+//   no      yes  yes           CopyBytesStringsAvx
+//   yes     yes  no            CopyBytesAvx512
+//   yes     yes  yes           CopyBytesStringsAvx512
+CopyKernel ChooseCopyKernel(const ProcessorFacts& facts);

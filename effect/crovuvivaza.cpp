@@ -13,7 +13,7 @@ CROVUVIVAZA::CROVUVIVAZA()
       pfnCreateKVProc(nullptr),
       pKVProc(nullptr),
       pKVProcessor(nullptr),
-      pfnCopy(ChooseCopyKernel()),
+      pfnCopy(ChooseCopyKernel(ReadProcessorFacts())),
       hAnalysisThread(nullptr) {
     InitializeCriticalSection(&csEngine);
 }

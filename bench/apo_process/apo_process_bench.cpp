@@ -1,6 +1,7 @@
 // APOProcess for 480 and 4096 stereo frames: the copy path without an engine, the path through the
-// reference engine, and in place; beside memcpy and memmove of the same bytes. Then the time an
-// UnlockForProcess takes while an analysis pass runs.
+// reference engine, and in place; beside memcpy and memmove of the same bytes and each copy kernel
+// this processor runs, so that the kernels chosen on other processors can be set beside memcpy
+// here too. Then the time an UnlockForProcess takes while an analysis pass runs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "bench/common/locked_effect.h"
+#include "effect/buffer_copy.h"
 #include "platform/controls.h"
 
 namespace {
@@ -45,6 +47,22 @@ void BM_Memmove(benchmark::State& state) {
     Buffers buffers(UINT32(state.range(0)));
     for (auto _ : state) {
         std::memmove(buffers.out, buffers.in, bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+const ProcessorFacts kThisProcessor = ReadProcessorFacts();
+
+void BM_CopyKernel(benchmark::State& state, CopyKernel copy, bool runs) {
+    if (!runs) {
+        state.SkipWithError("this processor does not run the kernel");
+        return;
+    }
+    const size_t bytes = BytesOf(UINT32(state.range(0)));
+    Buffers buffers(UINT32(state.range(0)));
+    for (auto _ : state) {
+        copy(reinterpret_cast<unsigned char*>(buffers.out), reinterpret_cast<const unsigned char*>(buffers.in), bytes);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
@@ -103,6 +121,16 @@ void BM_UnlockDuringPass(benchmark::State& state) {
 
 BENCHMARK(BM_Memcpy)->Arg(480)->Arg(4096);
 BENCHMARK(BM_Memmove)->Arg(480)->Arg(4096);
+BENCHMARK_CAPTURE(BM_CopyKernel, Sse2, CopyBytesSse2, true)->Arg(480)->Arg(4096);
+BENCHMARK_CAPTURE(BM_CopyKernel, Avx, CopyBytesAvx, kThisProcessor.avx)->Arg(480)->Arg(4096);
+BENCHMARK_CAPTURE(BM_CopyKernel, Avx512, CopyBytesAvx512, kThisProcessor.avx512)->Arg(480)->Arg(4096);
+BENCHMARK_CAPTURE(BM_CopyKernel, StringsSse2, CopyBytesStringsSse2, kThisProcessor.erms)->Arg(480)->Arg(4096);
+BENCHMARK_CAPTURE(BM_CopyKernel, StringsAvx, CopyBytesStringsAvx, kThisProcessor.erms&& kThisProcessor.avx)
+    ->Arg(480)
+    ->Arg(4096);
+BENCHMARK_CAPTURE(BM_CopyKernel, StringsAvx512, CopyBytesStringsAvx512, kThisProcessor.erms&& kThisProcessor.avx512)
+    ->Arg(480)
+    ->Arg(4096);
 BENCHMARK(BM_ApoProcessCopy)->Arg(480)->Arg(4096);
 BENCHMARK(BM_ApoProcessReferenceEngine)->Arg(480)->Arg(4096);
 BENCHMARK(BM_ApoProcessInPlace)->Arg(480)->Arg(4096);

@@ -4,8 +4,9 @@
 #include <cstring>
 
 std::vector<CopyCase> CopyCases() {
-    return {{2, 0}, {2, 1}, {2, 15}, {2, 16}, {2, 17},  {2, 480}, {1, 1},
-            {1, 3}, {1, 7}, {1, 13}, {3, 5},  {3, 480}, {1, 31},  {1, 32}};
+    return {{2, 0},   {2, 1},   {2, 15},   {2, 16},  {2, 17},   {2, 480},  {1, 1},    {1, 3},    {1, 7},
+            {1, 13},  {3, 5},   {3, 480},  {1, 31},  {1, 32},   {1, 63},   {1, 64},   {1, 81},   {1, 511},
+            {2, 256}, {1, 513}, {1, 1023}, {2, 512}, {1, 1025}, {1, 2047}, {2, 1024}, {1, 2049}, {2, 4096}};
 }
 
 std::vector<std::ptrdiff_t> CopyShifts(const CopyCase& c) {
@@ -19,7 +20,13 @@ std::vector<std::ptrdiff_t> CopyShifts(const CopyCase& c) {
     return shifts;
 }
 
-CopyBlock::CopyBlock(size_t cb, std::ptrdiff_t shift) : inAt(cb + 64 + 3), shift(shift), memory(2 * inAt + cb) {
+std::vector<size_t> CopyAlignments() { return {0, 4, 32, 3, 61}; }
+
+// The output lies within cb + 64 bytes of the input either way: the input cb + 64 bytes in, up to
+// 63 more to reach its alignment, and as much room after the output.
+CopyBlock::CopyBlock(size_t cb, std::ptrdiff_t shift, size_t inputAlignment) : shift(shift), memory(3 * cb + 256) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(memory.data()) + cb + 64;
+    inAt = cb + 64 + ((inputAlignment - start) & 63);
     for (size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<unsigned char>((i * 2654435761u) >> 24);
     expected = memory;
     std::memmove(expected.data() + inAt + shift, expected.data() + inAt, cb);

@@ -41,6 +41,10 @@ in_section RT_CODE 'CApoBase::GetLockedBytesPerContainer('
 # below cannot follow.
 in_section RT_CODE 'CopyBytesSse2('
 in_section RT_CODE 'CopyBytesAvx('
+in_section RT_CODE 'CopyBytesAvx512('
+in_section RT_CODE 'CopyBytesStringsSse2('
+in_section RT_CODE 'CopyBytesStringsAvx('
+in_section RT_CODE 'CopyBytesStringsAvx512('
 in_section RT_DATA 'EffectRegistration'
 
 # inside START SIZE ADDRESS: the address lies in [START, START + SIZE), all in hexadecimal.
