@@ -25,7 +25,7 @@ RealTimePriority::RealTimePriority() {
     }
     DWORD task = 0;
     handle_ = set(L"Pro Audio", &task);
-    text_ = handle_ ? "granted (MMCSS Pro Audio)" : "not granted: " + HresultText(HRESULT_FROM_WIN32(GetLastError()));
+    text_ = handle_ ? "granted (MMCSS Pro Audio)" : "not granted: " + Win32ErrorText(GetLastError());
 }
 
 RealTimePriority::~RealTimePriority() {
