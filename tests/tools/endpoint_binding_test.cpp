@@ -31,9 +31,9 @@ protected:
     void SetUp() override {
         layer::ResetRegistry();
         for (const EndpointKeyName& endpoint : {kCapture, kRender}) {
-            RegistryKey key = RegistryKey::Create(EndpointKeyPath(endpoint));
+            RegistryKey key = RegistryKey::Create(kMachineKeys, EndpointKeyPath(endpoint));
             key.Write(WSTR("DeviceState"), {REG_DWORD, {1, 0, 0, 0}});
-            RegistryKey::Create(EndpointKeyPath(endpoint) + WSTR("\\Properties"))
+            RegistryKey::Create(kMachineKeys, EndpointKeyPath(endpoint) + WSTR("\\Properties"))
                 .Write(WSTR("{A45C254E-DF1C-4EFD-8020-67D146A850E0},2"), TextValue(WSTR("Microphone")));
         }
     }
@@ -58,7 +58,7 @@ protected:
         return CurrentValue(EndpointKeyPath(kCapture), {WSTR("FxProperties"), name, std::nullopt});
     }
     static void SetFx(const WideString& name, const RegistryValue& value) {
-        RegistryKey::Create(kFxPath).Write(name, value);
+        RegistryKey::Create(kMachineKeys, kFxPath).Write(name, value);
     }
     static void Install(const InstallOptions& options = {}) { ApplyInstall(PlanInstall(kCapture, options)); }
 };
@@ -134,7 +134,7 @@ TEST_F(EndpointBinding, ACompositeStreamListGetsOurClassAtItsEndAndStreamSlotSta
 }
 
 TEST_F(EndpointBinding, TheEnhancementsSwitchIsReportedAndTurnedOnOnlyWhenAsked) {
-    RegistryKey properties = RegistryKey::Create(EndpointKeyPath(kCapture) + WSTR("\\Properties"));
+    RegistryKey properties = RegistryKey::Create(kMachineKeys, EndpointKeyPath(kCapture) + WSTR("\\Properties"));
     properties.Write(kSwitch, {REG_DWORD, {1, 0, 0, 0}});
     std::string before = Dump();
     InstallPlan plan = PlanInstall(kCapture, {});
@@ -194,18 +194,18 @@ TEST_F(EndpointBinding, ADamagedBackupIsRefusedByRemoveAndInstall) {
         {"unknown state", [](RegistryKey& key) { key.Write(WSTR("state"), TextValue(WSTR("half"))); }},
         {"added not a list", [](RegistryKey& key) { key.Write(WSTR("added"), TextValue(WSTR("FxProperties\\x"))); }},
         {"added outside", [](RegistryKey& key) { key.Write(WSTR("added"), TextListValue({WSTR("Other\\x")})); }},
-        {"foreign subkey", [&](RegistryKey&) { RegistryKey::Create(backupPath + WSTR("\\Other")); }},
+        {"foreign subkey", [&](RegistryKey&) { RegistryKey::Create(kMachineKeys, backupPath + WSTR("\\Other")); }},
         {"empty",
          [&](RegistryKey& key) {
              key.Write(WSTR("added"), TextListValue({}));
-             DeleteKeyTree(backupPath + WSTR("\\FxProperties"));
+             DeleteKeyTree(kMachineKeys, backupPath + WSTR("\\FxProperties"));
          }},
     };
     for (const auto& c : cases) {
         SetUp();
         SetFx(kPreMix, TextValue(kForeign));
         Install({.replace = true});
-        RegistryKey key = RegistryKey::Create(backupPath);
+        RegistryKey key = RegistryKey::Create(kMachineKeys, backupPath);
         c.damage(key);
         std::string damaged = Dump();
         EXPECT_NE(ErrorOf([] { Remove(kCapture); }).find("is damaged"), std::string::npos) << c.name;
@@ -282,7 +282,7 @@ TEST_F(EndpointBinding, ARemoveCutShortIsFinishedByTheNextRun) {
     std::string before = Dump();
     Install();
     SetBackupState(kCapture, kRemoving);
-    RegistryKey::Create(kFxPath).Delete(kPreMix);  // half the values put back
+    RegistryKey::Create(kMachineKeys, kFxPath).Delete(kPreMix);  // half the values put back
     Remove(kCapture);
     EXPECT_EQ(Dump(), before);
 }

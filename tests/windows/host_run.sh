@@ -217,7 +217,7 @@ status=0
 ) || status=$?
 refusal=$(tr -d '\r' <big.err | grep '^apo-host: ' || true)
 echo "$refusal"
-[[ $status -eq 1 && $refusal == "apo-host: cannot write "*"big.wav: "* && $refusal != *"system error"* ]] ||
+[[ $status -eq 1 && $refusal == "apo-host: cannot write "*"big.wav: error "*" ("*")" ]] ||
   fail "a write that failed part way ended with status $status: $refusal"
 [[ -z $(ls -A | grep -e big -e partial | grep -v '\.err$' || true) ]] || fail "the write that failed part way left a file"
 

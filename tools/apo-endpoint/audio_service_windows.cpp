@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 
 namespace {
@@ -11,8 +12,8 @@ constexpr DWORD kStopMilliseconds = 60000;
 constexpr DWORD kPollMilliseconds = 100;
 
 ToolError ServiceFailure(const std::string& what, DWORD error) {
-    return ToolError("cannot " + what + " the audio service (Audiosrv): error " + std::to_string(error) +
-                     (error == ERROR_ACCESS_DENIED ? " (run apo-endpoint elevated, as administrator)" : ""));
+    return ToolError("cannot " + what + " the audio service (Audiosrv): " + Win32ErrorText(error) +
+                     (error == ERROR_ACCESS_DENIED ? ": run apo-endpoint elevated (as administrator)" : ""));
 }
 
 class ServiceHandle {
@@ -42,10 +43,9 @@ std::string RestartAudioService() {
     if (!manager.get()) {
         DWORD error = GetLastError();
         if (error == ERROR_ACCESS_DENIED) throw ServiceFailure("reach", error);
-        return "the platform has no service control manager to restart the audio service with (error " +
-               std::to_string(error) +
-               "): the change stands, and takes effect when the engine next builds the "
-               "endpoint's graph";
+        return "the platform has no service control manager to restart the audio service with (" +
+               Win32ErrorText(error) +
+               "): the change stands, and takes effect when the engine next builds the endpoint's graph";
     }
     ServiceHandle service(
         OpenServiceW(manager.get(), L"Audiosrv", SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS));

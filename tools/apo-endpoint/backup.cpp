@@ -18,7 +18,7 @@ bool KnownSubkey(const WideString& name) {
 }
 
 ToolError Damaged(const EndpointKeyName& endpoint, const std::string& why) {
-    return ToolError("the backup " + KeyText(BackupKeyPath(endpoint)) + " is damaged (" + why +
+    return ToolError("the backup " + KeyText(kMachineKeys, BackupKeyPath(endpoint)) + " is damaged (" + why +
                      "): nothing changed; put the endpoint's FxProperties right by hand and delete the backup");
 }
 
@@ -46,7 +46,7 @@ WideString BackupKeyPath(const EndpointKeyName& endpoint) {
 }
 
 std::optional<Backup> ReadBackup(const EndpointKeyName& endpoint) {
-    std::optional<RegistryKey> key = RegistryKey::Open(BackupKeyPath(endpoint));
+    std::optional<RegistryKey> key = RegistryKey::Open(kMachineKeys, BackupKeyPath(endpoint));
     if (!key) return std::nullopt;
     Backup backup;
     std::optional<RegistryValue> state = key->Read(kState);
@@ -65,7 +65,7 @@ std::optional<Backup> ReadBackup(const EndpointKeyName& endpoint) {
         if (!KnownSubkey(subkey)) throw Damaged(endpoint, "a created key other than FxProperties and Properties");
     for (const WideString& subkey : key->SubkeyNames()) {
         if (!KnownSubkey(subkey)) throw Damaged(endpoint, "a subkey other than FxProperties and Properties");
-        std::optional<RegistryKey> saved = RegistryKey::Open(SubkeyPath(BackupKeyPath(endpoint), subkey));
+        std::optional<RegistryKey> saved = RegistryKey::Open(kMachineKeys, SubkeyPath(BackupKeyPath(endpoint), subkey));
         if (!saved) continue;
         for (const WideString& name : saved->ValueNames())
             backup.originals.push_back({subkey, name, saved->Read(name)});
@@ -77,7 +77,7 @@ std::optional<Backup> ReadBackup(const EndpointKeyName& endpoint) {
 void WriteBackup(const EndpointKeyName& endpoint, const Backup& backup) {
     WideString path = BackupKeyPath(endpoint);
     try {
-        RegistryKey key = RegistryKey::Create(path);
+        RegistryKey key = RegistryKey::Create(kMachineKeys, path);
         key.Write(kState, TextValue(backup.state));
         std::vector<WideString> added;
         for (const EndpointValue& original : backup.originals) {
@@ -85,7 +85,7 @@ void WriteBackup(const EndpointKeyName& endpoint, const Backup& backup) {
                 added.push_back(SubkeyPath(original.subkey, original.name));
                 continue;
             }
-            RegistryKey::Create(SubkeyPath(path, original.subkey)).Write(original.name, *original.value);
+            RegistryKey::Create(kMachineKeys, SubkeyPath(path, original.subkey)).Write(original.name, *original.value);
         }
         key.Write(kAdded, TextListValue(added));
         key.Write(kCreated, TextListValue(backup.createdSubkeys));
@@ -96,12 +96,12 @@ void WriteBackup(const EndpointKeyName& endpoint, const Backup& backup) {
 }
 
 void SetBackupState(const EndpointKeyName& endpoint, const WideString& state) {
-    RegistryKey::Create(BackupKeyPath(endpoint)).Write(kState, TextValue(state));
+    RegistryKey::Create(kMachineKeys, BackupKeyPath(endpoint)).Write(kState, TextValue(state));
 }
 
 void DeleteBackup(const EndpointKeyName& endpoint) {
     WideString path = BackupKeyPath(endpoint);
-    DeleteKeyTree(path);
+    DeleteKeyTree(kMachineKeys, path);
     // Up to SOFTWARE: the tool's own keys go when no endpoint's backup is left in them.
-    DeleteEmptyKeys(path, WSTR("SOFTWARE"));
+    DeleteEmptyKeys(kMachineKeys, path, WSTR("SOFTWARE"));
 }

@@ -27,7 +27,7 @@ inline constexpr WCHAR kInstalled[] = WSTR("installed");
 inline constexpr WCHAR kRemoving[] = WSTR("removing");
 
 // The key of every endpoint of a flow ("Render", "Capture"), the endpoint's key and its backup's,
-// under HKLM.
+// under HKLM (kMachineKeys).
 WideString FlowKeyPath(const std::string& flow);
 WideString EndpointKeyPath(const EndpointKeyName& endpoint);
 WideString BackupKeyPath(const EndpointKeyName& endpoint);

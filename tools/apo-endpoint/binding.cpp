@@ -46,44 +46,67 @@ RegistryValue DwordValue(DWORD number) {
     return value;
 }
 
-bool EffectsDisabled(const WideString& key) {
-    std::optional<RegistryValue> value = CurrentValue(key, {kPropertiesSubkey, kEnhancementsOff, std::nullopt});
-    return value && *value == DwordValue(1);
+bool Disables(const std::optional<RegistryValue>& enhancementsOff) {
+    return enhancementsOff && *enhancementsOff == DwordValue(1);
 }
 
-// Our class in a single-class slot; another class there only with --replace.
-EndpointValue ClassSlot(const WideString& key, int pid, const char* what, const InstallOptions& options) {
-    EndpointValue slot{kFxSubkey, Slot(kEffects, pid), TextValue(OurClass())};
-    std::optional<RegistryValue> current = CurrentValue(key, slot);
-    if (!current || options.replace) return slot;
-    std::optional<WideString> text = ValueText(*current);
+bool EffectsDisabled(const WideString& key) {
+    return Disables(CurrentValue(key, {kPropertiesSubkey, kEnhancementsOff, std::nullopt}));
+}
+
+// What an install decides by, each read once: the endpoint's effect slots and its enhancements
+// switch, and which of its subkeys exist.
+struct Found {
+    std::optional<RegistryValue> preMix, stream, modes, composite, enhancementsOff;
+    std::vector<WideString> subkeys;
+};
+
+Found ReadEndpoint(const WideString& key) {
+    Found found;
+    if (std::optional<RegistryKey> fx = RegistryKey::Open(kMachineKeys, SubkeyPath(key, kFxSubkey))) {
+        found.subkeys.push_back(kFxSubkey);
+        found.preMix = fx->Read(Slot(kEffects, kPreMix));
+        found.stream = fx->Read(Slot(kEffects, kStream));
+        found.modes = fx->Read(Slot(kModes, kStream));
+        found.composite = fx->Read(Slot(kEffects, kCompositeStream));
+    }
+    if (std::optional<RegistryKey> properties = RegistryKey::Open(kMachineKeys, SubkeyPath(key, kPropertiesSubkey))) {
+        found.subkeys.push_back(kPropertiesSubkey);
+        found.enhancementsOff = properties->Read(kEnhancementsOff);
+    }
+    return found;
+}
+
+// Our class in a single-class slot that holds `found`; another class there only with --replace.
+ValueChange ClassSlot(int pid, const std::optional<RegistryValue>& found, const char* what, bool replace) {
+    ValueChange slot{kFxSubkey, Slot(kEffects, pid), found, TextValue(OurClass())};
+    if (!found || replace) return slot;
+    std::optional<WideString> text = ValueText(*found);
     if (text && (text->empty() || SameClass(*text, OurClass()))) return slot;
     throw ToolError(std::string("the ") + what + " effect slot " + NarrowText(slot.name) + " of the endpoint holds " +
                     (text ? "the class " + NarrowText(*text) : std::string("a value that is not a class")) +
                     ": --replace displaces it, and remove gives it back");
 }
 
-std::vector<EndpointValue> WantedValues(const WideString& key, const InstallOptions& options,
-                                        std::vector<std::string>& notes) {
-    std::vector<EndpointValue> wanted{ClassSlot(key, kPreMix, "pre-mix", options)};
-    EndpointValue composite{kFxSubkey, Slot(kEffects, kCompositeStream), std::nullopt};
-    if (std::optional<RegistryValue> current = CurrentValue(key, composite)) {
-        std::optional<std::vector<WideString>> classes = ValueTextList(*current);
+std::vector<ValueChange> WantedValues(const Found& found, const InstallOptions& options,
+                                      std::vector<std::string>& notes) {
+    std::vector<ValueChange> wanted{ClassSlot(kPreMix, found.preMix, "pre-mix", options.replace)};
+    if (found.composite) {
+        std::optional<std::vector<WideString>> classes = ValueTextList(*found.composite);
         if (!classes && !options.replace)
-            throw ToolError("the composite stream effect slot " + NarrowText(composite.name) +
+            throw ToolError("the composite stream effect slot " + NarrowText(Slot(kEffects, kCompositeStream)) +
                             " of the endpoint holds a value that is not a list: --replace displaces it, and remove "
                             "gives it back");
         std::vector<WideString> list = classes.value_or(std::vector<WideString>{});
-        if (!HoldsOurs(*current) || !classes) list.push_back(OurClass());
-        composite.value = TextListValue(list);
-        wanted.push_back(composite);
+        if (!HoldsOurs(*found.composite) || !classes) list.push_back(OurClass());
+        wanted.push_back({kFxSubkey, Slot(kEffects, kCompositeStream), found.composite, TextListValue(list)});
     } else {
-        wanted.push_back(ClassSlot(key, kStream, "stream", options));
-        wanted.push_back({kFxSubkey, Slot(kModes, kStream), TextListValue({kDefaultMode})});
+        wanted.push_back(ClassSlot(kStream, found.stream, "stream", options.replace));
+        wanted.push_back({kFxSubkey, Slot(kModes, kStream), found.modes, TextListValue({kDefaultMode})});
     }
-    if (EffectsDisabled(key)) {
+    if (Disables(found.enhancementsOff)) {
         if (options.enableEffects) {
-            wanted.push_back({kPropertiesSubkey, kEnhancementsOff, DwordValue(0)});
+            wanted.push_back({kPropertiesSubkey, kEnhancementsOff, found.enhancementsOff, DwordValue(0)});
             notes.push_back("the endpoint's enhancements were off, which disables every effect: turned on");
         } else {
             notes.push_back("the endpoint's enhancements are off (" + NarrowText(kEnhancementsOff) +
@@ -93,11 +116,14 @@ std::vector<EndpointValue> WantedValues(const WideString& key, const InstallOpti
     return wanted;
 }
 
-// What the backup holds, put back, and the backup deleted.
+// What the backup holds put back, each value as it is now read once, and the backup deleted.
 void PutBack(const EndpointKeyName& endpoint, const Backup& backup) {
     WideString key = EndpointKeyPath(endpoint);
-    ApplyValues(key, backup.originals);
-    for (const WideString& subkey : backup.createdSubkeys) DeleteEmptyKeys(SubkeyPath(key, subkey), key);
+    std::vector<ValueChange> changes;
+    for (const EndpointValue& original : backup.originals)
+        changes.push_back({original.subkey, original.name, CurrentValue(key, original), original.value});
+    ApplyValues(key, changes);
+    for (const WideString& subkey : backup.createdSubkeys) DeleteEmptyKeys(kMachineKeys, SubkeyPath(key, subkey), key);
     DeleteBackup(endpoint);
 }
 
@@ -109,37 +135,40 @@ InstallPlan PlanInstall(const EndpointKeyName& endpoint, const InstallOptions& o
                         " is a render endpoint: the effect publishes its spectrum on a capture endpoint, so it "
                         "installs on those only");
     WideString key = EndpointKeyPath(endpoint);
-    if (!RegistryKey::Open(key)) throw ToolError("endpoint " + endpoint.guid + " has no key " + KeyText(key));
-    std::optional<Backup> backup = ReadBackup(endpoint);
-    if (backup && backup->state != kInstalled) {
-        PutBack(endpoint, *backup);
-        throw ToolError("an install or remove on endpoint " + endpoint.guid +
-                        " was cut short: what it wrote is put back as the backup held it; run install again");
-    }
-    InstallPlan plan{endpoint, {}, {kInstalling, {}, {}}, {}};
+    if (!RegistryKey::Open(kMachineKeys, key))
+        throw ToolError("endpoint " + endpoint.guid + " has no key " + KeyText(kMachineKeys, key));
+    InstallPlan plan{endpoint, ReadBackup(endpoint), {}, {kInstalling, {}, {}}, {}};
+    const std::optional<Backup>& backup = plan.backupFound;
+    if (plan.CutShort()) return plan;
+    Found found = ReadEndpoint(key);
     // Installed already, a slot that differs was changed since by another hand: said as that,
     // not as a class to displace.
     InstallOptions planned = options;
     planned.replace = options.replace || backup.has_value();
-    for (EndpointValue& slot : WantedValues(key, planned, plan.notes))
-        if (CurrentValue(key, slot) != slot.value) plan.values.push_back(slot);
+    for (ValueChange& change : WantedValues(found, planned, plan.notes))
+        if (change.found != change.wanted) plan.values.push_back(change);
     if (backup) {
         if (!plan.values.empty())
             throw ToolError("the effect is installed on endpoint " + endpoint.guid + ", but " +
                             NarrowText(plan.values.front().name) + " has changed since: run remove, then install");
         return plan;
     }
-    for (const EndpointValue& slot : plan.values) {
-        plan.backup.originals.push_back({slot.subkey, slot.name, CurrentValue(key, slot)});
-        std::vector<WideString>& created = plan.backup.createdSubkeys;
-        if (!RegistryKey::Open(SubkeyPath(key, slot.subkey)) &&
-            std::find(created.begin(), created.end(), slot.subkey) == created.end())
-            created.push_back(slot.subkey);
+    std::vector<WideString>& created = plan.backup.createdSubkeys;
+    for (const ValueChange& change : plan.values) {
+        plan.backup.originals.push_back({change.subkey, change.name, change.found});
+        bool missing = std::find(found.subkeys.begin(), found.subkeys.end(), change.subkey) == found.subkeys.end();
+        if (missing && std::find(created.begin(), created.end(), change.subkey) == created.end())
+            created.push_back(change.subkey);
     }
     return plan;
 }
 
 void ApplyInstall(const InstallPlan& plan) {
+    if (plan.CutShort()) {
+        PutBack(plan.endpoint, *plan.backupFound);
+        throw ToolError("an install or remove on endpoint " + plan.endpoint.guid +
+                        " was cut short: what it wrote is put back as the backup held it; run install again");
+    }
     if (plan.values.empty()) return;
     WriteBackup(plan.endpoint, plan.backup);
     try {
@@ -165,7 +194,7 @@ void Remove(const EndpointKeyName& endpoint) {
     std::optional<Backup> backup = ReadBackup(endpoint);
     if (!backup)
         throw ToolError("endpoint " + endpoint.guid + " has no backup of apo-endpoint (" +
-                        KeyText(BackupKeyPath(endpoint)) + "): nothing to put back, nothing changed");
+                        KeyText(kMachineKeys, BackupKeyPath(endpoint)) + "): nothing to put back, nothing changed");
     bool installed = backup->state == kInstalled;
     if (installed) SetBackupState(endpoint, kRemoving);
     try {
@@ -180,7 +209,7 @@ void Remove(const EndpointKeyName& endpoint) {
 std::vector<std::string> BindingLines(const EndpointKeyName& endpoint) {
     WideString key = EndpointKeyPath(endpoint);
     std::vector<std::string> lines;
-    if (std::optional<RegistryKey> fx = RegistryKey::Open(SubkeyPath(key, kFxSubkey))) {
+    if (std::optional<RegistryKey> fx = RegistryKey::Open(kMachineKeys, SubkeyPath(key, kFxSubkey))) {
         for (int pid : kEffectPids) {
             std::optional<RegistryValue> value = fx->Read(Slot(kEffects, pid));
             if (!value) continue;
@@ -203,10 +232,11 @@ std::vector<std::string> BindingLines(const EndpointKeyName& endpoint) {
 bool AnyEndpointHoldsOurClass() {
     for (const char* flow : {"Render", "Capture"}) {
         WideString audio = FlowKeyPath(flow);
-        std::optional<RegistryKey> endpoints = RegistryKey::Open(audio);
+        std::optional<RegistryKey> endpoints = RegistryKey::Open(kMachineKeys, audio);
         if (!endpoints) continue;
         for (const WideString& guid : endpoints->SubkeyNames()) {
-            std::optional<RegistryKey> fx = RegistryKey::Open(SubkeyPath(SubkeyPath(audio, guid), kFxSubkey));
+            std::optional<RegistryKey> fx = RegistryKey::Open(kMachineKeys,
+                                                              SubkeyPath(SubkeyPath(audio, guid), kFxSubkey));
             if (!fx) continue;
             for (const WideString& name : fx->ValueNames())
                 if (std::optional<RegistryValue> value = fx->Read(name); value && HoldsOurs(*value)) return true;

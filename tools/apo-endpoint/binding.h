@@ -9,6 +9,7 @@
 // chains it after the effects already there and displaces none of them, and ,5 is left alone.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,20 +22,29 @@ struct InstallOptions {
     bool enableEffects = false;
 };
 
-// What an install would do, found before anything is written.
+// What an install would do, found before anything is written: each value it decides by read
+// once, and nothing written.
 struct InstallPlan {
     EndpointKeyName endpoint;
-    std::vector<EndpointValue> values;
+    // The endpoint's backup as found: of the install in place, or of a run that was cut short.
+    std::optional<Backup> backupFound;
+    // Each value the install changes: as found, and as it writes it.
+    std::vector<ValueChange> values;
+    // What the install keeps before it writes: the values' originals, the subkeys it makes.
     Backup backup;
     // For the person: what the endpoint is found with (the enhancements switch, say).
     std::vector<std::string> notes;
+
+    // A run was cut short: instead of installing, what its backup holds is put back.
+    bool CutShort() const { return backupFound && backupFound->state != kInstalled; }
 };
 
 // ToolError, with nothing changed, when the endpoint has no key, another class holds a slot
-// (without --replace), a backup is damaged or a run was cut short: then what that run wrote is
-// put back first, and the error says so. No values when it is installed already.
+// (without --replace) or a backup is damaged. No values when it is installed already.
 InstallPlan PlanInstall(const EndpointKeyName& endpoint, const InstallOptions& options);
-// The backup, then the values, read back; ToolError with the registry as it was when one fails.
+// The plan written: the backup, then the values, read back, then the backup marked installed;
+// ToolError with the registry as it was when one fails. A plan of a run cut short puts back what
+// that run wrote, and ToolError says so.
 void ApplyInstall(const InstallPlan& plan);
 
 // Puts back what the backup holds and deletes it; ToolError with nothing changed when there is

@@ -4,27 +4,27 @@
 // original owner and access list given back, also when the writes between failed.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "platform/types.h"
+#include "tools/common/wide_text.h"
 
 class KeyOwnership {
 public:
-    // `path` under HKEY_LOCAL_MACHINE, in the 64-bit view. ToolError when the privilege to take
+    // `path` of the endpoint's key in kMachineKeys. ToolError when the privilege to take
     // ownership is not held (not elevated) or the key refuses.
-    explicit KeyOwnership(const std::wstring& path);
+    explicit KeyOwnership(const WideString& path);
     KeyOwnership(const KeyOwnership&) = delete;
     KeyOwnership& operator=(const KeyOwnership&) = delete;
     ~KeyOwnership();
 
 private:
     struct Held {
-        std::wstring path;
+        WideString path;
         // The key's owner, group and DACL as it had them, self-relative.
         std::vector<BYTE> descriptor;
     };
-    void Take(const std::wstring& path);
+    void Take(const WideString& path);
     void GiveBack();
 
     std::vector<Held> held_;

@@ -29,10 +29,9 @@ struct Request {
 
 int List() {
     ComApartment apartment;
-    std::vector<EndpointEntry> entries = EnumerateEndpoints(DeviceEnumerator().get());
-    if (entries.empty()) throw ToolError(WithEndpointRemedy("the platform lists no audio endpoint"));
-    for (const EndpointEntry& entry : entries) {
-        WriteLine(stdout, entry.id + "  " + entry.flow + "  " + entry.state + "  " + entry.name);
+    // Every endpoint, active or not: one that is disabled or unplugged can be bound all the same.
+    for (const EndpointEntry& entry : EnumerateEndpoints(DeviceEnumerator().get())) {
+        WriteLine(stdout, EndpointLine(entry));
         if (std::optional<EndpointKeyName> key = EndpointKeyOf(entry.id))
             for (const std::string& line : BindingLines(*key)) WriteLine(stdout, "    " + line);
     }
@@ -63,7 +62,8 @@ void Install(const Request& request) {
     if (request.takeOwnership) ownership.emplace(EndpointKeyPath(key));
     InstallPlan plan = PlanInstall(key, request.install);
     for (const std::string& note : plan.notes) WriteLine(stdout, note);
-    bool registered = RegisterEffectClass();
+    // A plan that puts back a run cut short installs nothing, so registers nothing.
+    bool registered = !plan.CutShort() && RegisterEffectClass();
     try {
         ApplyInstall(plan);
     } catch (const ToolError&) {

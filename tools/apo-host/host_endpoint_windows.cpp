@@ -79,7 +79,7 @@ HANDLE ClaimPublisher(const std::string& guid, const std::string& spectrumId) {
     WideString name = WideText("Local\\VEDUDUZO.publisher." + guid);
     HANDLE claim = CreateMutexW(nullptr, FALSE, name.c_str());
     DWORD error = GetLastError();
-    if (!claim) throw ToolError("cannot claim endpoint " + spectrumId + ": " + HresultText(HRESULT_FROM_WIN32(error)));
+    if (!claim) throw ToolError("cannot claim endpoint " + spectrumId + ": " + Win32ErrorText(error));
     if (error == ERROR_ALREADY_EXISTS) {
         CloseHandle(claim);
         throw ToolError("endpoint " + spectrumId + " is in use: another run publishes on it");

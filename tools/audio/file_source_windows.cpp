@@ -10,6 +10,7 @@
 #include "tools/audio/audio_source.h"
 #include "tools/audio/stream_format.h"
 #include "tools/common/console_text.h"
+#include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/files/windows_file.h"
 
@@ -139,7 +140,7 @@ HANDLE OpenFile(const std::string& path) {
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             throw CannotRead(path, "it is a folder");
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) throw CannotRead(path, "no such file");
-        throw CannotRead(path, SystemErrorText(error));
+        throw CannotRead(path, Win32ErrorText(error));
     }
     LARGE_INTEGER size{};
     const char* refused = GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) ? "it is not a file"

@@ -30,7 +30,7 @@ RealTimePriority::RealTimePriority() {
     DWORD index = 0;
     HANDLE task = set(L"Pro Audio", &index);
     if (!task) {
-        text_ = "not granted: " + HresultText(HRESULT_FROM_WIN32(GetLastError()));
+        text_ = "not granted: " + Win32ErrorText(GetLastError());
         return;
     }
     state_ = std::make_unique<State>(State{task});

@@ -1,4 +1,4 @@
-// HRESULTs as the tools print them.
+// HRESULTs and Win32 error codes as the tools print them.
 #pragma once
 
 #include <string>
@@ -7,5 +7,8 @@
 
 // "0x80040154 (class not registered)"; the words only for codes the tools commonly meet.
 std::string HresultText(HRESULT hr);
+// "error 112 (There is not enough space on the disk)": the code, then the system's words where it
+// has words for it that need nothing filled in; the Linux stand-in has none.
+std::string Win32ErrorText(DWORD code);
 // Whether the code says access was denied, in either form: E_ACCESSDENIED or the Win32 error.
 bool IsAccessDenied(HRESULT hr);

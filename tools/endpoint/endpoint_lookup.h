@@ -22,8 +22,11 @@ struct EndpointEntry {
     std::string state;
     std::string name;
 };
-// Every endpoint in every state, render then capture. ToolError when the platform cannot list them.
+// Every endpoint in every state, render then capture. ToolError when the platform cannot list
+// them, or lists none.
 std::vector<EndpointEntry> EnumerateEndpoints(IMMDeviceEnumerator* enumerator);
+// The endpoint's line in a listing: "ID  flow  state  name".
+std::string EndpointLine(const EndpointEntry& entry);
 // Whether the state words are those of an active endpoint.
 bool IsActive(const EndpointEntry& entry);
 

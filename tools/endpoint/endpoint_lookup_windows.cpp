@@ -71,7 +71,12 @@ std::vector<EndpointEntry> EnumerateEndpoints(IMMDeviceEnumerator* enumerator) {
                 {DeviceIdText(device.get()), FlowText(flow), StateText(state), FriendlyName(device.get())});
         }
     }
+    if (entries.empty()) throw ToolError(WithEndpointRemedy("the platform lists no audio endpoint"));
     return entries;
+}
+
+std::string EndpointLine(const EndpointEntry& entry) {
+    return entry.id + "  " + entry.flow + "  " + entry.state + "  " + entry.name;
 }
 
 bool IsActive(const EndpointEntry& entry) { return entry.state == StateText(DEVICE_STATE_ACTIVE); }

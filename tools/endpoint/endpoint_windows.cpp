@@ -35,10 +35,9 @@ std::vector<std::string> ListEndpoints() {
     size_t active = 0;
     for (const EndpointEntry& entry : EnumerateEndpoints(DeviceEnumerator().get())) {
         if (IsActive(entry)) ++active;
-        lines.push_back(entry.id + "  " + entry.flow + "  " + entry.state + "  " + entry.name);
+        lines.push_back(EndpointLine(entry));
     }
     // Endpoints seen once stay listed, not present, after their device is gone (Wine keeps them).
-    if (lines.empty()) throw ToolError(WithEndpointRemedy("the platform lists no audio endpoint"));
     if (active == 0)
         throw ToolError(WithEndpointRemedy("none of the platform's " + std::to_string(lines.size()) +
                                            " audio endpoints is active"));

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tools/common/console_text.h"
+#include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/files/windows_file.h"
 
@@ -108,7 +109,7 @@ PendingFile::PendingFile(std::string target) : target_(std::move(target)), state
                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (state_->file != INVALID_HANDLE_VALUE) return;
         DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS || attempt == 100) throw CannotWrite(target_, SystemErrorText(error));
+        if (error != ERROR_FILE_EXISTS || attempt == 100) throw CannotWrite(target_, Win32ErrorText(error));
     }
 }
 
@@ -125,7 +126,7 @@ void PendingFile::Write(const void* data, size_t size) {
         DWORD put = 0;
         DWORD part = DWORD(std::min<size_t>(size, 1u << 30));
         if (!WriteFile(state_->file, next, part, &put, nullptr))
-            throw CannotWrite(target_, SystemErrorText(GetLastError()));
+            throw CannotWrite(target_, Win32ErrorText(GetLastError()));
         next += put;
         size -= put;
     }
@@ -141,12 +142,12 @@ void PendingFile::Prepare() {
         // Opened for deletion, as the move will: a file in use or one the user may not remove says so now.
         HANDLE old = CreateFileW(s.target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, 0, nullptr);
-        if (old == INVALID_HANDLE_VALUE) throw CannotWrite(target_, SystemErrorText(GetLastError()));
+        if (old == INVALID_HANDLE_VALUE) throw CannotWrite(target_, Win32ErrorText(GetLastError()));
         CloseHandle(old);
     }
     if (!s.kept.empty()) return;
     // On the disk before the name moves, so that a crash leaves the old file or the whole new one.
-    if (!FlushFileBuffers(s.file)) throw CannotWrite(target_, SystemErrorText(GetLastError()));
+    if (!FlushFileBuffers(s.file)) throw CannotWrite(target_, Win32ErrorText(GetLastError()));
     for (unsigned attempt = 0;; ++attempt) {
         std::wstring kept = TemporaryName(s.target, attempt);
         if (CreateHardLinkW(kept.c_str(), s.temp.c_str(), nullptr)) {
@@ -154,7 +155,7 @@ void PendingFile::Prepare() {
             break;
         }
         DWORD error = GetLastError();
-        if (error != ERROR_ALREADY_EXISTS || attempt == 100) throw CannotWrite(target_, SystemErrorText(error));
+        if (error != ERROR_ALREADY_EXISTS || attempt == 100) throw CannotWrite(target_, Win32ErrorText(error));
     }
     CloseHandle(std::exchange(s.file, INVALID_HANDLE_VALUE));
 }
@@ -162,6 +163,6 @@ void PendingFile::Prepare() {
 void PendingFile::Commit() {
     Prepare();
     if (!MoveFileExW(state_->kept.c_str(), state_->target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw CannotWrite(target_, SystemErrorText(GetLastError()));
+        throw CannotWrite(target_, Win32ErrorText(GetLastError()));
     state_->committed = true;
 }

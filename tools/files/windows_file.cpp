@@ -4,23 +4,12 @@
 #include <cstdlib>
 
 #include "tools/common/console_text.h"
+#include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
 
 std::wstring WideName(const std::string& path, const char* verb) {
     return WideText(path, std::string("cannot ") + verb + " " + PathText(path) + ": the name is not UTF-8");
-}
-
-std::string SystemErrorText(DWORD code) {
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring wide(text ? text : L"", length);
-    LocalFree(text);
-    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.')) wide.pop_back();
-    if (wide.empty()) return "system error " + std::to_string(code);
-    return NarrowText(wide);
 }
 
 namespace {
@@ -98,5 +87,5 @@ HMMIO OpenMmio(HANDLE file, DWORD flags) {
 std::string MmioFailureText(HMMIO mmio) {
     MMIOINFO info{};
     if (mmioGetInfo(mmio, &info, 0) != MMSYSERR_NOERROR || info.adwInfo[2] == ERROR_SUCCESS) return "mmio refused it";
-    return SystemErrorText(info.adwInfo[2]);
+    return Win32ErrorText(info.adwInfo[2]);
 }

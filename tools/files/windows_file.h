@@ -1,5 +1,5 @@
-// What the host's Windows file seams share: names for Win32, its error texts and mmio over a
-// file the host opened itself (mmio's own opening takes ANSI names only).
+// What the host's Windows file seams share: names for Win32 and mmio over a file the host opened
+// itself (mmio's own opening takes ANSI names only).
 #pragma once
 
 #include <windows.h>
@@ -13,12 +13,10 @@ constexpr uint64_t kLargestMmioFile = 0x7FFFFFFF;
 
 // The name in UTF-16; ToolError "cannot VERB NAME: the name is not UTF-8".
 std::wstring WideName(const std::string& path, const char* verb);
-// The system's message for a Win32 error code, in UTF-8.
-std::string SystemErrorText(DWORD code);
 // mmio over `file`, which stays open when the mmio handle closes; `flags` MMIO_READ or MMIO_WRITE.
 // Null when mmio refuses.
 HMMIO OpenMmio(HANDLE file, DWORD flags);
-// Why the last mmio call on a handle of OpenMmio failed: the system's message for the error of the
-// file operation that failed under it (GetLastError after mmio holds what mmio did since, not
-// that), or "mmio refused it" when none did.
+// Why the last mmio call on a handle of OpenMmio failed: the Win32ErrorText of the file operation
+// that failed under it (GetLastError after mmio holds what mmio did since, not that), or "mmio
+// refused it" when none did.
 std::string MmioFailureText(HMMIO mmio);

@@ -8,9 +8,26 @@
 
 ApoModule::ApoModule(const std::string& path) : path_(path) {}
 
+namespace {
+
+constexpr char kRefusedRemedy[] = "run elevated, or register the module first (regsvr32)";
+
+}  // namespace
+
 ApoModule::~ApoModule() {
-    if (registered_) unregisterServer_();
-    if (module_) FreeLibrary(module_);
+    if (!registered_) return;
+    try {
+        loaded_->Unregister(kRefusedRemedy);
+    } catch (const ToolError&) {
+        // What the end of a run cannot unregister is left, as a killed run leaves it.
+    }
+}
+
+void ApoModule::LoadAndRegister() {
+    loaded_.emplace(server_);
+    // One that fails part way is unregistered at the end too.
+    registered_ = true;
+    loaded_->Register(kRefusedRemedy);
 }
 
 // The same on both platforms: COM finds the class through its registration.

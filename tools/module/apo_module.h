@@ -6,13 +6,14 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/apo.h"
 #include "platform/com_ref.h"
-#include "platform/module.h"
 #include "platform/module_ids.h"
 #include "tools/common/wide_text.h"
+#include "tools/module/server_module.h"
 
 class ApoModule {
 public:
@@ -39,14 +40,13 @@ private:
     // ToolError when path_, as `file` in the platform's form, cannot be a module: empty, missing
     // or a folder.
     void RequireFile(const std::filesystem::path& file) const;
-
-    typedef HRESULT(STDMETHODCALLTYPE* EntryPoint)();
+    // Loads server_ and registers it for the run.
+    void LoadAndRegister();
 
     std::string path_;
     // The full path of the file that COM loads for the class.
     WideString server_;
-    HMODULE module_ = nullptr;
-    EntryPoint registerServer_ = nullptr;
-    EntryPoint unregisterServer_ = nullptr;
+    // The file as this run loaded it; none when the class was registered already.
+    std::optional<ServerModule> loaded_;
     bool registered_ = false;
 };

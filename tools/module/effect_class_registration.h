@@ -6,10 +6,11 @@
 #pragma once
 
 #include <optional>
-#include <string>
+
+#include "tools/common/wide_text.h"
 
 // The InprocServer32 file of the effect class; none when the class is not registered.
-std::optional<std::wstring> RegisteredEffectServer();
+std::optional<WideString> RegisteredEffectServer();
 
 enum class HostRunMark { None, LiveRun, EndedRun };
 // Whether the class key carries the mark, and whether that run's process still runs.

@@ -5,27 +5,36 @@
 #include <cwchar>
 
 #include "platform/module_ids.h"
+#include "tools/common/registry_key.h"
 #include "tools/common/tool_error.h"
-#include "tools/common/wide_text.h"
 
 namespace {
 
+// The classes in the registry view of the tool's own width, as COM of that width reads them.
+const RegistryRoot kClassKeys{HKEY_CLASSES_ROOT, 0, "HKCR", "run elevated (as administrator)"};
+
 constexpr wchar_t kRunValue[] = L"apo-host run";
 
-std::wstring ClassKey() { return L"CLSID\\" + WideText(kEffectClassText); }
+WideString ClassKey() { return L"CLSID\\" + WideText(kEffectClassText); }
 
-// A text value of a key under HKEY_CLASSES_ROOT (null `name` for its default); none when the key
-// or the value is missing. A REG_EXPAND_SZ value comes expanded, as REG_SZ.
-std::optional<std::wstring> TextValue(const std::wstring& key, const wchar_t* name) {
-    wchar_t text[MAX_PATH * 4];
-    DWORD size = sizeof(text);
-    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    return std::wstring(text);
+// A text value of the class's keys (empty `name` for the default); none when the key or the
+// value is missing, or holds no text. A REG_EXPAND_SZ value comes expanded.
+std::optional<WideString> ClassText(const WideString& path, const WideString& name) {
+    std::optional<RegistryKey> key = RegistryKey::Open(kClassKeys, path);
+    std::optional<RegistryValue> value = key ? key->Read(name) : std::nullopt;
+    if (!value) return std::nullopt;
+    bool expand = value->type == REG_EXPAND_SZ;
+    if (expand) value->type = REG_SZ;
+    std::optional<WideString> text = ValueText(*value);
+    if (!text || !expand) return text;
+    wchar_t expanded[MAX_PATH * 4];
+    DWORD length = ExpandEnvironmentStringsW(text->c_str(), expanded, DWORD(std::size(expanded)));
+    if (length == 0 || length > std::size(expanded)) return std::nullopt;
+    return WideString(expanded);
 }
 
 // "PID CREATION" of a process that is running; "" when there is none with that ID.
-std::wstring RunningProcess(DWORD pid) {
+WideString RunningProcess(DWORD pid) {
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (!process) return {};
     FILETIME created, exited, kernel, user;
@@ -40,21 +49,20 @@ std::wstring RunningProcess(DWORD pid) {
 
 }  // namespace
 
-std::optional<std::wstring> RegisteredEffectServer() { return TextValue(ClassKey() + L"\\InprocServer32", nullptr); }
+std::optional<WideString> RegisteredEffectServer() { return ClassText(ClassKey() + L"\\InprocServer32", L""); }
 
 HostRunMark EffectClassHostRunMark() {
-    std::optional<std::wstring> mark = TextValue(ClassKey(), kRunValue);
+    std::optional<WideString> mark = ClassText(ClassKey(), kRunValue);
     if (!mark) return HostRunMark::None;
     bool live = *mark == RunningProcess(DWORD(std::wcstoul(mark->c_str(), nullptr, 10)));
     return live ? HostRunMark::LiveRun : HostRunMark::EndedRun;
 }
 
 void MarkEffectClassForThisRun() {
-    std::wstring mark = RunningProcess(GetCurrentProcessId());
-    LSTATUS status = RegSetKeyValueW(HKEY_CLASSES_ROOT, ClassKey().c_str(), kRunValue, REG_SZ, mark.c_str(),
-                                     DWORD(sizeof(wchar_t) * (mark.size() + 1)));
-    if (status != ERROR_SUCCESS)
-        throw ToolError("cannot mark the registration as this run's: error " + std::to_string(status));
+    RegistryKey::Create(kClassKeys, ClassKey()).Write(kRunValue, TextValue(RunningProcess(GetCurrentProcessId())));
 }
 
-void RemoveHostRunMark() { RegDeleteKeyValueW(HKEY_CLASSES_ROOT, ClassKey().c_str(), kRunValue); }
+void RemoveHostRunMark() {
+    if (std::optional<RegistryKey> key = RegistryKey::Open(kClassKeys, ClassKey(), KEY_READ | KEY_SET_VALUE))
+        key->Delete(kRunValue);
+}

@@ -4,6 +4,7 @@
 
 #include "platform/com_ref.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/registry_key.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
 #include "tools/endpoint/endpoint_lookup.h"
@@ -12,43 +13,44 @@ namespace {
 
 ULONGLONG Ticks(const FILETIME& time) { return (ULONGLONG(time.dwHighDateTime) << 32) | time.dwLowDateTime; }
 
-// The key the platform keeps the device's store in: MMDevices\Audio\{Capture|Render}\{GUID}\Properties
-// of the 64-bit view, where a win64 system has it. None when it does not open.
-HKEY StoreKey(IMMDevice* device) {
+// The endpoints' keys, where a win64 system has them: the 64-bit view.
+const RegistryRoot kEndpointKeys{HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, "HKLM",
+                                 "run spectrum-view as a user who may read the endpoint's key"};
+
+// The key the platform keeps the device's store in: MMDevices\Audio\{Capture|Render}\{GUID}\Properties.
+// None when it does not open: the viewer then goes without the store's write time.
+std::optional<RegistryKey> StoreKey(IMMDevice* device) {
     ComRef<IMMEndpoint> endpoint;
     EDataFlow flow = eRender;
     if (FAILED(device->QueryInterface(__uuidof(IMMEndpoint), reinterpret_cast<void**>(endpoint.Out()))) ||
         FAILED(endpoint->GetDataFlow(&flow)))
-        return nullptr;
+        return std::nullopt;
     std::string id = DeviceIdText(device);
     size_t guid = id.find("}.");
-    if (guid == std::string::npos) return nullptr;
+    if (guid == std::string::npos) return std::nullopt;
     std::string path = std::string("Software\\Microsoft\\Windows\\CurrentVersion\\MMDevices\\Audio\\") +
                        (flow == eCapture ? "Capture\\" : "Render\\") + id.substr(guid + 2) + "\\Properties";
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, WideText(path).c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) !=
-        ERROR_SUCCESS)
-        return nullptr;
-    return key;
+    try {
+        return RegistryKey::Open(kEndpointKeys, WideText(path), KEY_QUERY_VALUE);
+    } catch (const ToolError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
 
 struct ViewerStore::State {
     ComRef<IPropertyStore> store;
-    HKEY key = nullptr;
-
-    ~State() {
-        if (key) RegCloseKey(key);
-    }
+    std::optional<RegistryKey> key;
 };
 
 // A GUID names the endpoint whose GUID it is; the effect publishes on the capture endpoint's.
-ViewerStore::ViewerStore(const std::string& endpoint, const std::string&) : state_(std::make_unique<State>()) {
+ViewerStore::ViewerStore(const std::string& endpoint, const std::string&) {
     ComRef<IMMDevice> device = FindEndpoint(DeviceEnumerator().get(), endpoint, eCapture);
-    HRESULT hr = device->OpenPropertyStore(STGM_READ, state_->store.Out());
+    ComRef<IPropertyStore> store;
+    HRESULT hr = device->OpenPropertyStore(STGM_READ, store.Out());
     if (FAILED(hr)) throw ToolError("cannot open the store of " + endpoint + ": " + HresultText(hr));
-    state_->key = StoreKey(device.get());
+    state_.reset(new State{std::move(store), StoreKey(device.get())});
 }
 
 ViewerStore::~ViewerStore() = default;
@@ -59,8 +61,8 @@ IPropertyStore* ViewerStore::Properties() const { return state_->store.get(); }
 // change, which is when the viewer would call a value renewed without it.
 std::optional<double> ViewerStore::SecondsSinceWritten() const {
     FILETIME written{}, now{};
-    if (!state_->key || RegQueryInfoKeyW(state_->key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, &written) != ERROR_SUCCESS)
+    if (!state_->key || RegQueryInfoKeyW(state_->key->Handle(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, &written) != ERROR_SUCCESS)
         return std::nullopt;
     GetSystemTimeAsFileTime(&now);
     return Ticks(now) > Ticks(written) ? double(Ticks(now) - Ticks(written)) * 1e-7 : 0;

@@ -15,7 +15,7 @@ void AddWindowOption(CLI::App& app, bool& window, CLI::Option* once) {
 int ShowViewerWindow(const std::string& endpoint, std::optional<UINT32> rate) {
     ComApartment apartment(ComApartment::Kind::SingleThreaded);
     if (!CreateSpectrumWindow(endpoint, rate))
-        throw ToolError("the window cannot be created: " + HresultText(HRESULT_FROM_WIN32(GetLastError())));
+        throw ToolError("the window cannot be created: " + Win32ErrorText(GetLastError()));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

@@ -17,6 +17,7 @@
 #include "tools/audio/audio_sink.h"
 #include "tools/audio/audio_source.h"
 #include "tools/common/console_text.h"
+#include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
 #include "tools/display/terminal_frame.h"
@@ -341,13 +342,13 @@ TEST_F(Folder, AFailedWriteNamesTheSystemsCause) {
         ASSERT_NE(mmio, nullptr);
         char bytes[16] = {};
         EXPECT_EQ(mmioWrite(mmio, bytes, sizeof(bytes)), -1);
-        EXPECT_EQ(MmioFailureText(mmio), SystemErrorText(c.error));
+        EXPECT_EQ(MmioFailureText(mmio), Win32ErrorText(c.error));
         mmioClose(mmio, 0);
         CloseHandle(file);
     }
     // The system has words for a full disk, by either of its codes.
     for (DWORD full : {DWORD(ERROR_DISK_FULL), DWORD(ERROR_HANDLE_DISK_FULL)})
-        EXPECT_EQ(SystemErrorText(full).find("system error"), std::string::npos) << SystemErrorText(full);
+        EXPECT_NE(Win32ErrorText(full), "error " + std::to_string(full));
 }
 
 TEST_F(Folder, APendingFileReplacesTheTargetOnlyWhenCommitted) {

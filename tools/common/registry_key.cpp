@@ -1,21 +1,11 @@
-#include "tools/apo-endpoint/registry_access.h"
+#include "tools/common/registry_key.h"
 
 #include <cstring>
 #include <functional>
 
-#include "tools/common/tool_error.h"
+#include "tools/common/hresult_text.h"
 
 namespace {
-
-// Both builds name the same flag; the stand-in has one view.
-constexpr REGSAM kView = KEY_WOW64_64KEY;
-
-ToolError RegistryFailure(const std::string& what, const WideString& path, LSTATUS status) {
-    if (status == ERROR_ACCESS_DENIED)
-        return ToolError("access to " + KeyText(path) + " is denied: run apo-endpoint elevated (as administrator), " +
-                         "or give --take-ownership where the key grants administrators only read access");
-    return ToolError("cannot " + what + " " + KeyText(path) + ": error " + std::to_string(status));
-}
 
 WideString ParentPath(const WideString& path) {
     size_t slash = path.find_last_of(WSTR('\\'));
@@ -70,30 +60,38 @@ std::optional<std::vector<WideString>> ValueTextList(const RegistryValue& value)
     return items;
 }
 
-std::string KeyText(const WideString& path) { return "HKLM\\" + NarrowText(path); }
+std::string KeyText(const RegistryRoot& root, const WideString& path) {
+    return std::string(root.name) + "\\" + NarrowText(path);
+}
 
 WideString SubkeyPath(const WideString& path, const WideString& subkey) { return path + WSTR("\\") + subkey; }
 
-std::optional<RegistryKey> RegistryKey::Open(const WideString& path, bool write) {
-    HKEY key = nullptr;
-    REGSAM access = KEY_READ | kView | (write ? KEY_SET_VALUE : 0);
-    LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, &key);
-    if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
-    if (status != ERROR_SUCCESS) throw RegistryFailure("open", path, status);
-    return RegistryKey(key, path);
+ToolError RegistryFailure(const RegistryRoot& root, const std::string& what, const WideString& path, LSTATUS status) {
+    if (status == ERROR_ACCESS_DENIED)
+        return ToolError("access to " + KeyText(root, path) + " is denied: " + root.deniedRemedy);
+    return ToolError("cannot " + what + " " + KeyText(root, path) + ": " + Win32ErrorText(DWORD(status)));
 }
 
-RegistryKey RegistryKey::Create(const WideString& path, bool* created) {
+std::optional<RegistryKey> RegistryKey::Open(const RegistryRoot& root, const WideString& path, REGSAM access) {
+    HKEY key = nullptr;
+    LSTATUS status = RegOpenKeyExW(root.key, path.c_str(), 0, access | root.view, &key);
+    if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    if (status != ERROR_SUCCESS) throw RegistryFailure(root, "open", path, status);
+    return RegistryKey(key, root, path);
+}
+
+RegistryKey RegistryKey::Create(const RegistryRoot& root, const WideString& path, bool* created) {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                     KEY_READ | KEY_WRITE | kView, nullptr, &key, &disposition);
-    if (status != ERROR_SUCCESS) throw RegistryFailure("create", path, status);
+    LSTATUS status = RegCreateKeyExW(root.key, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                     KEY_READ | KEY_WRITE | root.view, nullptr, &key, &disposition);
+    if (status != ERROR_SUCCESS) throw RegistryFailure(root, "create", path, status);
     if (created) *created = disposition == REG_CREATED_NEW_KEY;
-    return RegistryKey(key, path);
+    return RegistryKey(key, root, path);
 }
 
-RegistryKey::RegistryKey(RegistryKey&& other) noexcept : key_(other.key_), path_(std::move(other.path_)) {
+RegistryKey::RegistryKey(RegistryKey&& other) noexcept
+    : key_(other.key_), root_(other.root_), path_(std::move(other.path_)) {
     other.key_ = nullptr;
 }
 
@@ -106,11 +104,11 @@ std::optional<RegistryValue> RegistryKey::Read(const WideString& name) const {
         DWORD type = 0, size = 0;
         LSTATUS status = RegQueryValueExW(key_, name.c_str(), nullptr, &type, nullptr, &size);
         if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
-        if (status != ERROR_SUCCESS) throw RegistryFailure("read " + NarrowText(name) + " of", path_, status);
+        if (status != ERROR_SUCCESS) throw RegistryFailure(root_, "read " + NarrowText(name) + " of", path_, status);
         RegistryValue value{type, std::vector<BYTE>(size)};
         status = RegQueryValueExW(key_, name.c_str(), nullptr, &type, value.bytes.data(), &size);
         if (status == ERROR_MORE_DATA) continue;  // it grew between the two reads
-        if (status != ERROR_SUCCESS) throw RegistryFailure("read " + NarrowText(name) + " of", path_, status);
+        if (status != ERROR_SUCCESS) throw RegistryFailure(root_, "read " + NarrowText(name) + " of", path_, status);
         value.type = type;
         value.bytes.resize(size);
         return value;
@@ -119,13 +117,13 @@ std::optional<RegistryValue> RegistryKey::Read(const WideString& name) const {
 
 void RegistryKey::Write(const WideString& name, const RegistryValue& value) const {
     LSTATUS status = RegSetValueExW(key_, name.c_str(), 0, value.type, value.bytes.data(), DWORD(value.bytes.size()));
-    if (status != ERROR_SUCCESS) throw RegistryFailure("write " + NarrowText(name) + " in", path_, status);
+    if (status != ERROR_SUCCESS) throw RegistryFailure(root_, "write " + NarrowText(name) + " in", path_, status);
 }
 
 void RegistryKey::Delete(const WideString& name) const {
     LSTATUS status = RegDeleteValueW(key_, name.c_str());
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
-        throw RegistryFailure("delete " + NarrowText(name) + " of", path_, status);
+        throw RegistryFailure(root_, "delete " + NarrowText(name) + " of", path_, status);
 }
 
 std::vector<WideString> RegistryKey::ValueNames() const {
@@ -148,24 +146,24 @@ std::vector<WideString> RegistryKey::Names(const char* what,
         DWORD length = DWORD(std::size(name));
         LSTATUS status = enumerate(i, name, &length);
         if (status == ERROR_NO_MORE_ITEMS) return names;
-        if (status != ERROR_SUCCESS) throw RegistryFailure(what, path_, status);
+        if (status != ERROR_SUCCESS) throw RegistryFailure(root_, what, path_, status);
         names.emplace_back(name, length);
     }
 }
 
-void DeleteKeyTree(const WideString& path) {
-    std::optional<RegistryKey> key = RegistryKey::Open(path);
+void DeleteKeyTree(const RegistryRoot& root, const WideString& path) {
+    std::optional<RegistryKey> key = RegistryKey::Open(root, path);
     if (!key) return;
-    for (const WideString& child : key->SubkeyNames()) DeleteKeyTree(SubkeyPath(path, child));
-    LSTATUS status = RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), kView, 0);
-    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) throw RegistryFailure("delete", path, status);
+    for (const WideString& child : key->SubkeyNames()) DeleteKeyTree(root, SubkeyPath(path, child));
+    LSTATUS status = RegDeleteKeyExW(root.key, path.c_str(), root.view, 0);
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) throw RegistryFailure(root, "delete", path, status);
 }
 
-void DeleteEmptyKeys(const WideString& path, const WideString& stop) {
+void DeleteEmptyKeys(const RegistryRoot& root, const WideString& path, const WideString& stop) {
     for (WideString at = path; !at.empty() && at != stop; at = ParentPath(at)) {
-        std::optional<RegistryKey> key = RegistryKey::Open(at);
+        std::optional<RegistryKey> key = RegistryKey::Open(root, at);
         if (!key) continue;
         if (!key->ValueNames().empty() || !key->SubkeyNames().empty()) return;
-        DeleteKeyTree(at);
+        DeleteKeyTree(root, at);
     }
 }
