@@ -295,6 +295,9 @@ TEST_F(SharedStore, CreatesAMissingFolderPrivateToItsUser) {
 TEST_F(SharedStore, AReaderInAnotherProcessNeverSeesHalfARecord) {
     ASSERT_EQ(layer::PublishDeviceStore(kDevice, folder_.path(), nullptr, nullptr), S_OK);
     constexpr int kRecords = 300;
+    // The writer says when its first record is there, so that the reads do not all come before it.
+    int first[2];
+    ASSERT_EQ(pipe(first), 0);
     pid_t writer = fork();
     if (writer == 0) {
         for (int k = 1; k <= kRecords; ++k) {
@@ -305,9 +308,14 @@ TEST_F(SharedStore, AReaderInAnotherProcessNeverSeesHalfARecord) {
             value.blob.cbSize = sizeof(record);
             value.blob.pBlobData = record;
             device_->SetValue(PKEY_SpectrumData, value);
+            if (k == 1 && write(first[1], "1", 1) != 1) _exit(1);
         }
         _exit(0);
     }
+    close(first[1]);
+    char written = 0;
+    ASSERT_EQ(read(first[0], &written, 1), 1);
+    close(first[0]);
     ComRef<IPropertyStore> reader = Reader();
     int whole = 0, reads = 0;
     for (int status = 0; waitpid(writer, &status, WNOHANG) == 0 || reads == 0; ++reads) {
