@@ -39,7 +39,7 @@ TEST_F(SharedStore, SpectrumViewNeverHangsAndEndsOnAnInterrupt) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         StartedTool view({SPECTRUM_VIEW, "--store-folder", folder_.path(), kEndpoint});
-        usleep(300000);
+        ASSERT_TRUE(view.AwaitOutput(10));
         kill(view.pid(), signal);
         ToolRun run = view.FinishWithin(10);
         EXPECT_EQ(run.exitCode, 1) << run.err;  // it saw an unreadable store, then stopped

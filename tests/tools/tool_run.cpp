@@ -46,6 +46,14 @@ ToolRun StartedTool::FinishWithin(int seconds) {
     return Finish();
 }
 
+bool StartedTool::AwaitOutput(int seconds) const {
+    for (int waited = 0; waited < seconds * 100; ++waited) {
+        if (!ReadFile(outPath_).empty()) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
 ToolRun StartedTool::Collect(int status) {
     ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(outPath_),
                 ReadFile(errPath_)};

@@ -22,6 +22,9 @@ public:
     // Finish, for a tool that must end by itself: one still running after `seconds` is killed
     // (exit code 128 + SIGKILL), so that a hang fails the test instead of stalling it.
     ToolRun FinishWithin(int seconds);
+    // Waits up to `seconds` for the tool's first output on standard output: a point it reaches
+    // only after setting up what comes before it (its interrupt handlers, say). False on timeout.
+    bool AwaitOutput(int seconds) const;
 
 private:
     ToolRun Collect(int status);
