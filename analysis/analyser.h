@@ -70,3 +70,6 @@ void ReduceBandLevels(std::span<const float, kBinCount> smoothed, std::span<int3
 // One analysis pass: the bin sequence first, then the band sequence, each updating its smoothed
 // spectrum in state. The analysis thread and the replay tool both run exactly this.
 void ComputeSpectrumRecord(AnalyserState& state, const AnalysisSamples& samples, SpectrumRecord& record);
+
+// The record's fields besides the levels: the two header entries and the zeroed reserved words.
+void WriteRecordHeader(const AnalysisSamples& samples, SpectrumRecord& record);

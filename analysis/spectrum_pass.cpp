@@ -1,0 +1,252 @@
+// The fast pass. One body, a template over the number of double lanes, compiled once per
+// instruction set with a target attribute; flatten pulls every helper into each kernel, so each
+// is compiled for that kernel's instruction set.
+//
+// Bit for bit with the literal pass because each value is computed by the same operations in the
+// same order: a butterfly's products, sum and rounding in double lanes, then float sums; the
+// twiddle recurrence, the dB step and the smoothing by the very functions the literal pass calls.
+#include "analysis/spectrum_pass.h"
+
+#include <cpuid.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "analysis/analyser_steps.h"
+#include "analysis/level_bins.h"
+
+namespace {
+
+constexpr int kComplexCount = kSequenceLength;
+constexpr int kStageCount = 11;  // half-sizes 1, 2, 4, ..., 1024 complex values
+static_assert(1 << kStageCount == kComplexCount);
+constexpr int kWidestGroup = 4;  // complex values in the widest kernel's vector
+
+// Which butterflies each stage needs for a set of read bins. In every block of stage s (half-size
+// h = 2^s) the butterfly in column m makes outputs m and m + h, which feed outputs m mod h of each
+// block of the stage before: so the columns needed are the read bins mod h, alike in every block.
+struct TransformPlan {
+    std::array<std::array<bool, kComplexCount / 2>, kStageCount> needed{};
+};
+
+constexpr TransformPlan PlanFor(std::span<const int> bins) {
+    TransformPlan plan;
+    for (int s = 0; s < kStageCount; ++s)
+        for (int bin : bins) plan.needed[s][bin % (1 << s)] = true;
+    return plan;
+}
+
+constexpr TransformPlan kBinPlan = PlanFor(kBinLevelBins);
+constexpr TransformPlan kBandPlan = PlanFor(kBandLevelBins);
+
+// Twiddle factors each stage computes: up to its last needed column in either plan, in whole
+// groups of the widest vector, so that every lane a kernel loads holds a factor.
+constexpr std::array<int, kStageCount> kTwiddleCounts = [] {
+    std::array<int, kStageCount> counts{};
+    for (int s = 0; s < kStageCount; ++s) {
+        const int h = 1 << s;
+        int last = 0;
+        for (int m = 0; m < h; ++m)
+            if (kBinPlan.needed[s][m] || kBandPlan.needed[s][m]) last = m;
+        const int count = (last / kWidestGroup + 1) * kWidestGroup;
+        counts[s] = count < h ? count : h;
+    }
+    return counts;
+}();
+constexpr int kLongestRecurrence = kTwiddleCounts[kStageCount - 1];
+
+constexpr std::array<uint16_t, kComplexCount> kBitReversed = [] {
+    std::array<uint16_t, kComplexCount> reversed{};
+    for (int k = 0; k < kComplexCount; ++k) {
+        int r = 0;
+        for (int b = 0; b < kStageCount; ++b) r |= ((k >> b) & 1) << (kStageCount - 1 - b);
+        reversed[k] = uint16_t(r);
+    }
+    return reversed;
+}();
+
+}  // namespace
+
+// Every stage's recurrence, run side by side so that the processor overlaps the independent
+// chains; the slots hold each factor as the vector lanes of a butterfly want it.
+void ComputeTwiddles(PassScratch& scratch) {
+    TwiddleRotation rotations[kStageCount];
+    Twiddle w[kStageCount];
+    for (int s = 0; s < kStageCount; ++s) rotations[s] = StageRotation(2u << s, +1);
+    for (int m = 0; m < kLongestRecurrence; ++m) {
+#pragma GCC unroll 11
+        for (int s = 0; s < kStageCount; ++s) {
+            if (m >= kTwiddleCounts[s]) continue;
+            const int slot = (1 << s) + m;
+            scratch.wrPairs[2 * slot] = w[s].wr;
+            scratch.wrPairs[2 * slot + 1] = w[s].wr;
+            scratch.wiPairs[2 * slot] = -double(w[s].wi);
+            scratch.wiPairs[2 * slot + 1] = w[s].wi;
+            w[s] = NextTwiddle(w[s], rotations[s]);
+        }
+    }
+}
+
+namespace {
+
+// Every helper that takes or returns a vector is inlined into its kernel, so no call passes one:
+// the warning about how a call without AVX would pass it does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// N double lanes: N / 2 complex values, real part first, as the transform buffer holds them.
+template <int N>
+struct Lanes {
+    typedef double Doubles __attribute__((vector_size(8 * N)));
+    typedef float Floats __attribute__((vector_size(4 * N)));
+};
+
+template <int N>
+__attribute__((always_inline)) inline typename Lanes<N>::Doubles SwapPairs(typename Lanes<N>::Doubles x) {
+    if constexpr (N == 2) return __builtin_shufflevector(x, x, 1, 0);
+    if constexpr (N == 4) return __builtin_shufflevector(x, x, 1, 0, 3, 2);
+    if constexpr (N == 8) return __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6);
+}
+
+template <class Vector, class Element>
+__attribute__((always_inline)) inline Vector Load(const Element* p) {
+    Vector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class Vector, class Element>
+__attribute__((always_inline)) inline void Store(Element* p, Vector v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The literal butterfly on N / 2 neighbouring columns at once:
+//   tempr = float(double(wr) * d(j) - double(wi) * d(j+1))
+//   tempi = float(double(wr) * d(j+1) + double(wi) * d(j))
+//   d(j) = d(i) - temp, d(i) = d(i) + temp
+// The real lane adds (-wi)·d(j+1): bit for bit the same, since the product is exact in double
+// and x - y is x + (-y). The float sums equal double sums rounded.
+template <int N>
+__attribute__((always_inline)) inline void Butterflies(float* di, float* dj, const double* wrPairs,
+                                                       const double* wiPairs) {
+    using Doubles = typename Lanes<N>::Doubles;
+    using Floats = typename Lanes<N>::Floats;
+    const Doubles xj = __builtin_convertvector(Load<Floats>(dj), Doubles);
+    const Doubles temp = xj * Load<Doubles>(wrPairs) + SwapPairs<N>(xj) * Load<Doubles>(wiPairs);
+    const Floats t = __builtin_convertvector(temp, Floats);
+    const Floats xi = Load<Floats>(di);
+    Store(dj, xi - t);
+    Store(di, xi + t);
+}
+
+// One stage of half-size h, N / 2 columns at a time, only the column groups that hold a needed one.
+template <int N>
+__attribute__((always_inline)) inline void Stage(float* data, const PassScratch& scratch,
+                                                 const std::array<bool, kComplexCount / 2>& needed, int h) {
+    constexpr int kGroup = N / 2;
+    for (int m = 0; m < h; m += kGroup) {
+        bool any = false;
+        for (int c = 0; c < kGroup; ++c) any |= needed[m + c];
+        if (!any) continue;
+        const double* wrPairs = scratch.wrPairs + 2 * (h + m);
+        const double* wiPairs = scratch.wiPairs + 2 * (h + m);
+        for (int i = m; i < kComplexCount; i += 2 * h)
+            Butterflies<N>(data + 2 * i, data + 2 * (i + h), wrPairs, wiPairs);
+    }
+}
+
+// One sequence: windowed straight into bit-reversed order, the needed butterflies, then dB and
+// smoothing at the read bins. Stages narrower than a vector take one column at a time.
+template <int N>
+__attribute__((always_inline)) inline void AnalyseReadBins(AnalyserState& state, const PassScratch& scratch,
+                                                           const float* samples, ReadBins reads, float* smoothed) {
+    const TransformPlan& plan = reads == ReadBins::kBinLevels ? kBinPlan : kBandPlan;
+    const std::span<const int> bins = reads == ReadBins::kBinLevels ? std::span<const int>(kBinLevelBins)
+                                                                    : std::span<const int>(kBandLevelBins);
+    float* data = state.fFftData;
+    for (int k = 0; k < kComplexCount; ++k) {
+        const int p = kBitReversed[k];
+        data[2 * p] = float(double(samples[k]) * state.fHannWindow[k]);
+        data[2 * p + 1] = 0.0f;
+    }
+    for (int s = 0; s < kStageCount; ++s) {
+        const int h = 1 << s;
+        if (h >= N / 2)
+            Stage<N>(data, scratch, plan.needed[s], h);
+        else
+            Stage<2>(data, scratch, plan.needed[s], h);
+    }
+    for (int bin : bins) {
+        const float db = BinDb(data[2 * bin], data[2 * bin + 1]);
+        state.fSpectrumDb[bin] = db;
+        smoothed[bin] = SmoothedBin(smoothed[bin], db);
+    }
+}
+
+void AnalyseSse2(AnalyserState& state, const PassScratch& scratch, const float* samples, ReadBins reads,
+                 float* smoothed) {
+    AnalyseReadBins<2>(state, scratch, samples, reads, smoothed);
+}
+
+__attribute__((target("avx"), flatten)) void AnalyseAvx(AnalyserState& state, const PassScratch& scratch,
+                                                        const float* samples, ReadBins reads, float* smoothed) {
+    AnalyseReadBins<4>(state, scratch, samples, reads, smoothed);
+}
+
+__attribute__((target("avx512f,avx512vl"), flatten)) void AnalyseAvx512(AnalyserState& state,
+                                                                        const PassScratch& scratch,
+                                                                        const float* samples, ReadBins reads,
+                                                                        float* smoothed) {
+    AnalyseReadBins<8>(state, scratch, samples, reads, smoothed);
+}
+
+// XCR0, where the system has turned on XSAVE (OSXSAVE): which register states it saves on a
+// thread switch.
+uint32_t SavedRegisterStates() {
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & bit_OSXSAVE) == 0) return 0;
+    uint32_t xcr0Low = 0, xcr0High = 0;
+    asm volatile("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+    return xcr0Low;
+}
+
+// XCR0 bit 1: SSE state, bit 2: the upper halves of the YMM registers.
+bool RunsAvx() {
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & bit_AVX) == 0) return false;
+    return (SavedRegisterStates() & 0x6) == 0x6;
+}
+
+// Bits 5 to 7 besides: the mask registers and both halves of the ZMM registers.
+bool RunsAvx512() {
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+    if ((ebx & bit_AVX512F) == 0 || (ebx & bit_AVX512VL) == 0) return false;
+    return (SavedRegisterStates() & 0xE6) == 0xE6;
+}
+
+bool RunsSse2() { return true; }
+
+}  // namespace
+
+const SequenceKernelKind kSequenceKernels[3] = {
+    {"avx512", AnalyseAvx512, RunsAvx512},
+    {"avx", AnalyseAvx, RunsAvx},
+    {"sse2", AnalyseSse2, RunsSse2},
+};
+
+SequenceKernel ChooseSequenceKernel() {
+    for (const SequenceKernelKind& kind : kSequenceKernels)
+        if (kind.runsHere()) return kind.analyse;
+    return AnalyseSse2;
+}
+
+void SpectrumAnalyser::ComputeRecord(const AnalysisSamples& samples, SpectrumRecord& record) {
+    ComputeTwiddles(scratch);
+    analyse(state, scratch, samples.fBinSamples, ReadBins::kBinLevels, state.fSmoothedBins);
+    ReduceBinLevels(state.fSmoothedBins, record.nBinLevels);
+    analyse(state, scratch, samples.fBandSamples, ReadBins::kBandLevels, state.fSmoothedBands);
+    ReduceBandLevels(state.fSmoothedBands, record.nBandLevels);
+    WriteRecordHeader(samples, record);
+}
