@@ -57,14 +57,14 @@ constexpr std::array<int, kStageCount> kTwiddleCounts = [] {
 }();
 constexpr int kLongestRecurrence = kTwiddleCounts[kStageCount - 1];
 
-constexpr std::array<uint16_t, kComplexCount> kBitReversed = [] {
-    std::array<uint16_t, kComplexCount> reversed{};
-    for (int k = 0; k < kComplexCount; ++k) {
-        int r = 0;
-        for (int b = 0; b < kStageCount; ++b) r |= ((k >> b) & 1) << (kStageCount - 1 - b);
-        reversed[k] = uint16_t(r);
-    }
-    return reversed;
+// The group of four complex values that the first two stages make from samples r, r + 512,
+// r + 1024 and r + 1536: the 9-bit reversal of r.
+constexpr int kGroupCount = kComplexCount / 4;
+constexpr std::array<uint16_t, kGroupCount> kGroupOfSample = [] {
+    std::array<uint16_t, kGroupCount> groups{};
+    for (int r = 0; r < kGroupCount; ++r)
+        for (int b = 0; b < kStageCount - 2; ++b) groups[r] |= uint16_t(((r >> b) & 1) << (kStageCount - 3 - b));
+    return groups;
 }();
 
 }  // namespace
@@ -140,6 +140,54 @@ __attribute__((always_inline)) inline void Butterflies(float* di, float* dj, con
     Store(di, xi + t);
 }
 
+// A butterfly whose factor is (1, 0), in float lanes: every product is by 1 or by 0 and every sum
+// adds a zero, all exact, so float arithmetic gives the double evaluation's bits.
+template <class Floats>
+__attribute__((always_inline)) inline void UnitButterflies(Floats& ir, Floats& ii, Floats& jr, Floats& ji) {
+    const Floats tr = jr * 1.0f - ji * 0.0f;
+    const Floats ti = ji * 1.0f + jr * 0.0f;
+    jr = ir - tr;
+    ji = ii - ti;
+    ir = ir + tr;
+    ii = ii + ti;
+}
+
+// The window, the bit reversal and the first two stages, N groups at a time. Bit reversal puts
+// windowed samples r, r + 1024, r + 512 and r + 1536, imaginary parts +0, at the four complex
+// values of group kGroupOfSample[r]. Stage 1 pairs them with factor (1, 0), stage 2 with (1, 0)
+// and its second factor, slot 3 of the scratch, the only one here that needs double lanes.
+template <int N>
+__attribute__((always_inline)) inline void FirstTwoStages(float* data, const float* samples, const float* window,
+                                                          const PassScratch& scratch) {
+    using Doubles = typename Lanes<N>::Doubles;
+    using Floats = typename Lanes<N>::Floats;
+    const double wr = scratch.wrPairs[2 * 3], wi = scratch.wiPairs[2 * 3 + 1];
+    for (int r = 0; r < kGroupCount; r += N) {
+        // A windowed sample is float(double(x) * w): the double product of two floats is exact,
+        // so the float product rounds it alike.
+        Floats re[4], im[4];
+        for (int t = 0; t < 4; ++t) {
+            const int at = r + kGroupCount * ((t & 1) * 2 + (t >> 1));
+            re[t] = Load<Floats>(samples + at) * Load<Floats>(window + at);
+            im[t] = Floats{};
+        }
+        UnitButterflies(re[0], im[0], re[1], im[1]);
+        UnitButterflies(re[2], im[2], re[3], im[3]);
+        UnitButterflies(re[0], im[0], re[2], im[2]);
+        const Doubles xr = __builtin_convertvector(re[3], Doubles), xi = __builtin_convertvector(im[3], Doubles);
+        const Floats tr = __builtin_convertvector(wr * xr - wi * xi, Floats);
+        const Floats ti = __builtin_convertvector(wr * xi + wi * xr, Floats);
+        re[3] = re[1] - tr;
+        im[3] = im[1] - ti;
+        re[1] = re[1] + tr;
+        im[1] = im[1] + ti;
+        for (int l = 0; l < N; ++l) {
+            const float group[8] = {re[0][l], im[0][l], re[1][l], im[1][l], re[2][l], im[2][l], re[3][l], im[3][l]};
+            std::memcpy(data + 8 * kGroupOfSample[r + l], group, sizeof group);
+        }
+    }
+}
+
 // One stage of half-size h, N / 2 columns at a time, only the column groups that hold a needed one.
 template <int N>
 __attribute__((always_inline)) inline void Stage(float* data, const PassScratch& scratch,
@@ -156,8 +204,8 @@ __attribute__((always_inline)) inline void Stage(float* data, const PassScratch&
     }
 }
 
-// One sequence: windowed straight into bit-reversed order, the needed butterflies, then dB and
-// smoothing at the read bins. Stages narrower than a vector take one column at a time.
+// One sequence: the first two stages from the samples, the needed butterflies of the others, then
+// dB and smoothing at the read bins.
 template <int N>
 __attribute__((always_inline)) inline void AnalyseReadBins(AnalyserState& state, const PassScratch& scratch,
                                                            const float* samples, ReadBins reads, float* smoothed) {
@@ -165,18 +213,8 @@ __attribute__((always_inline)) inline void AnalyseReadBins(AnalyserState& state,
     const std::span<const int> bins = reads == ReadBins::kBinLevels ? std::span<const int>(kBinLevelBins)
                                                                     : std::span<const int>(kBandLevelBins);
     float* data = state.fFftData;
-    for (int k = 0; k < kComplexCount; ++k) {
-        const int p = kBitReversed[k];
-        data[2 * p] = float(double(samples[k]) * state.fHannWindow[k]);
-        data[2 * p + 1] = 0.0f;
-    }
-    for (int s = 0; s < kStageCount; ++s) {
-        const int h = 1 << s;
-        if (h >= N / 2)
-            Stage<N>(data, scratch, plan.needed[s], h);
-        else
-            Stage<2>(data, scratch, plan.needed[s], h);
-    }
+    FirstTwoStages<N>(data, samples, state.fHannWindow, scratch);
+    for (int s = 2; s < kStageCount; ++s) Stage<N>(data, scratch, plan.needed[s], 1 << s);
     for (int bin : bins) {
         const float db = BinDb(data[2 * bin], data[2 * bin + 1]);
         state.fSpectrumDb[bin] = db;
@@ -194,10 +232,8 @@ __attribute__((target("avx"), flatten)) void AnalyseAvx(AnalyserState& state, co
     AnalyseReadBins<4>(state, scratch, samples, reads, smoothed);
 }
 
-__attribute__((target("avx512f,avx512vl"), flatten)) void AnalyseAvx512(AnalyserState& state,
-                                                                        const PassScratch& scratch,
-                                                                        const float* samples, ReadBins reads,
-                                                                        float* smoothed) {
+__attribute__((target("avx512f,avx512vl,prefer-vector-width=512"), flatten)) void AnalyseAvx512(
+    AnalyserState& state, const PassScratch& scratch, const float* samples, ReadBins reads, float* smoothed) {
     AnalyseReadBins<8>(state, scratch, samples, reads, smoothed);
 }
 
