@@ -9,10 +9,12 @@
 
 #include <cpuid.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "analysis/analyser_steps.h"
 #include "analysis/level_bins.h"
@@ -67,26 +69,48 @@ constexpr std::array<uint16_t, kGroupCount> kGroupOfSample = [] {
     return groups;
 }();
 
-}  // namespace
+constexpr int kBinColumns = [] {
+    int last = 0;
+    for (int s = 0; s < kStageCount; ++s)
+        for (int m = 0; m < (1 << s); ++m)
+            if (kBinPlan.needed[s][m]) last = m > last ? m : last;
+    return (last / kWidestGroup + 1) * kWidestGroup;
+}();
 
-// Every stage's recurrence, run side by side so that the processor overlaps the independent
-// chains; the slots hold each factor as the vector lanes of a butterfly want it.
-void ComputeTwiddles(PassScratch& scratch) {
-    TwiddleRotation rotations[kStageCount];
+__attribute__((always_inline)) inline void StoreTwiddle(PassScratch& scratch, int s, int m, Twiddle w) {
+    const int slot = (1 << s) + m;
+    scratch.wrPairs[2 * slot] = w.wr;
+    scratch.wrPairs[2 * slot + 1] = w.wr;
+    scratch.wiPairs[2 * slot] = -double(w.wi);
+    scratch.wiPairs[2 * slot + 1] = w.wi;
+}
+
+// Columns up to `columns` of every stage's recurrence, side by side so that the processor
+// overlaps the independent chains; the slots hold each factor as a butterfly's lanes want it.
+void AdvanceTwiddles(PassScratch& scratch, int columns) {
     Twiddle w[kStageCount];
-    for (int s = 0; s < kStageCount; ++s) rotations[s] = StageRotation(2u << s, +1);
-    for (int m = 0; m < kLongestRecurrence; ++m) {
+    for (int s = 0; s < kStageCount; ++s) w[s] = scratch.next[s];
+    for (int m = scratch.columns; m < columns; ++m) {
 #pragma GCC unroll 11
         for (int s = 0; s < kStageCount; ++s) {
             if (m >= kTwiddleCounts[s]) continue;
-            const int slot = (1 << s) + m;
-            scratch.wrPairs[2 * slot] = w[s].wr;
-            scratch.wrPairs[2 * slot + 1] = w[s].wr;
-            scratch.wiPairs[2 * slot] = -double(w[s].wi);
-            scratch.wiPairs[2 * slot + 1] = w[s].wi;
-            w[s] = NextTwiddle(w[s], rotations[s]);
+            StoreTwiddle(scratch, s, m, w[s]);
+            w[s] = NextTwiddle(w[s], scratch.rotations[s]);
         }
     }
+    for (int s = 0; s < kStageCount; ++s) scratch.next[s] = w[s];
+    scratch.columns = columns;
+}
+
+}  // namespace
+
+void StartTwiddles(PassScratch& scratch) {
+    for (int s = 0; s < kStageCount; ++s) {
+        scratch.rotations[s] = StageRotation(2u << s, +1);
+        scratch.next[s] = Twiddle{};
+    }
+    scratch.columns = 0;
+    AdvanceTwiddles(scratch, kBinColumns);
 }
 
 namespace {
@@ -140,6 +164,54 @@ __attribute__((always_inline)) inline void Butterflies(float* di, float* dj, con
     Store(di, xi + t);
 }
 
+// The stages whose factors run past the bin sequence's columns. A kernel carries their
+// recurrences in registers while its butterflies run, a column now and then, so that the
+// processor overlaps their long chains with the butterflies' work.
+constexpr int kFirstLongStage = [] {
+    int s = 0;
+    while (kTwiddleCounts[s] <= kBinColumns) ++s;
+    return s;
+}();
+constexpr int kLongStageCount = kStageCount - kFirstLongStage;
+
+class LongRecurrences {
+public:
+    explicit LongRecurrences(PassScratch& scratch) : scratch(scratch), column(scratch.columns) {
+        for (int l = 0; l < kLongStageCount; ++l) w[l] = scratch.next[kFirstLongStage + l];
+    }
+    ~LongRecurrences() {
+        for (int l = 0; l < kLongStageCount; ++l) scratch.next[kFirstLongStage + l] = w[l];
+        scratch.columns = column;
+    }
+
+    // One more column of each long stage that has one left. The stages are named by constants,
+    // so that the compiler keeps every factor in a register.
+    __attribute__((always_inline)) void Step() {
+        if (column >= kLongestRecurrence) return;
+        [this]<int... L>(std::integer_sequence<int, L...>) { (StepStage<L>(), ...); }
+        (std::make_integer_sequence<int, kLongStageCount>{});
+        ++column;
+    }
+
+    // Every column below `columns`, for a butterfly that needs them now.
+    __attribute__((always_inline)) void CatchUp(int columns) {
+        while (column < columns && column < kLongestRecurrence) Step();
+    }
+
+private:
+    template <int L>
+    __attribute__((always_inline)) void StepStage() {
+        constexpr int s = kFirstLongStage + L;
+        if (column >= kTwiddleCounts[s]) return;
+        StoreTwiddle(scratch, s, column, w[L]);
+        w[L] = NextTwiddle(w[L], scratch.rotations[s]);
+    }
+
+    PassScratch& scratch;
+    int column;
+    Twiddle w[kLongStageCount];
+};
+
 // A butterfly whose factor is (1, 0), in float lanes: every product is by 1 or by 0 and every sum
 // adds a zero, all exact, so float arithmetic gives the double evaluation's bits.
 template <class Floats>
@@ -158,11 +230,13 @@ __attribute__((always_inline)) inline void UnitButterflies(Floats& ir, Floats& i
 // and its second factor, slot 3 of the scratch, the only one here that needs double lanes.
 template <int N>
 __attribute__((always_inline)) inline void FirstTwoStages(float* data, const float* samples, const float* window,
-                                                          const PassScratch& scratch) {
+                                                          const PassScratch& scratch, LongRecurrences& recurrences) {
     using Doubles = typename Lanes<N>::Doubles;
     using Floats = typename Lanes<N>::Floats;
     const double wr = scratch.wrPairs[2 * 3], wi = scratch.wiPairs[2 * 3 + 1];
     for (int r = 0; r < kGroupCount; r += N) {
+        recurrences.Step();
+        recurrences.Step();
         // A windowed sample is float(double(x) * w): the double product of two floats is exact,
         // so the float product rounds it alike.
         Floats re[4], im[4];
@@ -190,31 +264,37 @@ __attribute__((always_inline)) inline void FirstTwoStages(float* data, const flo
 
 // One stage of half-size h, N / 2 columns at a time, only the column groups that hold a needed one.
 template <int N>
-__attribute__((always_inline)) inline void Stage(float* data, const PassScratch& scratch,
+__attribute__((always_inline)) inline void Stage(float* data, const PassScratch& scratch, LongRecurrences& recurrences,
                                                  const std::array<bool, kComplexCount / 2>& needed, int h) {
     constexpr int kGroup = N / 2;
     for (int m = 0; m < h; m += kGroup) {
         bool any = false;
         for (int c = 0; c < kGroup; ++c) any |= needed[m + c];
         if (!any) continue;
+        recurrences.CatchUp(m + kGroup);
         const double* wrPairs = scratch.wrPairs + 2 * (h + m);
         const double* wiPairs = scratch.wiPairs + 2 * (h + m);
-        for (int i = m; i < kComplexCount; i += 2 * h)
+        for (int i = m; i < kComplexCount; i += 2 * h) {
             Butterflies<N>(data + 2 * i, data + 2 * (i + h), wrPairs, wiPairs);
+            if (i % 3 == 0) recurrences.Step();
+        }
     }
 }
 
 // One sequence: the first two stages from the samples, the needed butterflies of the others, then
 // dB and smoothing at the read bins.
 template <int N>
-__attribute__((always_inline)) inline void AnalyseReadBins(AnalyserState& state, const PassScratch& scratch,
+__attribute__((always_inline)) inline void AnalyseReadBins(AnalyserState& state, PassScratch& scratch,
                                                            const float* samples, ReadBins reads, float* smoothed) {
     const TransformPlan& plan = reads == ReadBins::kBinLevels ? kBinPlan : kBandPlan;
     const std::span<const int> bins = reads == ReadBins::kBinLevels ? std::span<const int>(kBinLevelBins)
                                                                     : std::span<const int>(kBandLevelBins);
     float* data = state.fFftData;
-    FirstTwoStages<N>(data, samples, state.fHannWindow, scratch);
-    for (int s = 2; s < kStageCount; ++s) Stage<N>(data, scratch, plan.needed[s], 1 << s);
+    {
+        LongRecurrences recurrences(scratch);
+        FirstTwoStages<N>(data, samples, state.fHannWindow, scratch, recurrences);
+        for (int s = 2; s < kStageCount; ++s) Stage<N>(data, scratch, recurrences, plan.needed[s], 1 << s);
+    }
     for (int bin : bins) {
         const float db = BinDb(data[2 * bin], data[2 * bin + 1]);
         state.fSpectrumDb[bin] = db;
@@ -222,18 +302,17 @@ __attribute__((always_inline)) inline void AnalyseReadBins(AnalyserState& state,
     }
 }
 
-void AnalyseSse2(AnalyserState& state, const PassScratch& scratch, const float* samples, ReadBins reads,
-                 float* smoothed) {
+void AnalyseSse2(AnalyserState& state, PassScratch& scratch, const float* samples, ReadBins reads, float* smoothed) {
     AnalyseReadBins<2>(state, scratch, samples, reads, smoothed);
 }
 
-__attribute__((target("avx"), flatten)) void AnalyseAvx(AnalyserState& state, const PassScratch& scratch,
+__attribute__((target("avx"), flatten)) void AnalyseAvx(AnalyserState& state, PassScratch& scratch,
                                                         const float* samples, ReadBins reads, float* smoothed) {
     AnalyseReadBins<4>(state, scratch, samples, reads, smoothed);
 }
 
 __attribute__((target("avx512f,avx512vl,prefer-vector-width=512"), flatten)) void AnalyseAvx512(
-    AnalyserState& state, const PassScratch& scratch, const float* samples, ReadBins reads, float* smoothed) {
+    AnalyserState& state, PassScratch& scratch, const float* samples, ReadBins reads, float* smoothed) {
     AnalyseReadBins<8>(state, scratch, samples, reads, smoothed);
 }
 
@@ -279,7 +358,7 @@ SequenceKernel ChooseSequenceKernel() {
 }
 
 void SpectrumAnalyser::ComputeRecord(const AnalysisSamples& samples, SpectrumRecord& record) {
-    ComputeTwiddles(scratch);
+    StartTwiddles(scratch);
     analyse(state, scratch, samples.fBinSamples, ReadBins::kBinLevels, state.fSmoothedBins);
     ReduceBinLevels(state.fSmoothedBins, record.nBinLevels);
     analyse(state, scratch, samples.fBandSamples, ReadBins::kBandLevels, state.fSmoothedBands);

@@ -6,24 +6,31 @@
 #pragma once
 
 #include "analysis/analyser.h"
+#include "analysis/analyser_steps.h"
 
 // Each stage's twiddle factors, computed afresh in every pass by the stage's recurrence and
-// held as vector lanes: slot h + m is factor m of the stage of half-size h complex values.
+// held as vector lanes: slot h + m is factor m of the stage of half-size h complex values. The
+// recurrences run on while the first sequence's butterflies run, so that the processor overlaps
+// their long chains with that work; between calls they wait here.
 struct PassScratch {
     double wrPairs[2 * kSequenceLength];  // (wr, wr) of each slot
     double wiPairs[2 * kSequenceLength];  // (-wi, wi) of each slot
+    TwiddleRotation rotations[11];        // of each stage, by its two sines
+    Twiddle next[11];                     // each stage's factor for column `columns`
+    int columns;                          // the factors of columns 0 .. columns - 1 are in the slots
 };
 
-// The factors of every stage for one pass, each by its two sines and its recurrence.
-void ComputeTwiddles(PassScratch& scratch);
+// Starts every stage's recurrence for a pass, from its two sines, and computes the factors the
+// bin sequence reads; a kernel computes the others as it goes.
+void StartTwiddles(PassScratch& scratch);
 
 // Which levels of the record a sequence feeds, and so which bins the transform must reach.
 enum class ReadBins { kBinLevels, kBandLevels };
 
 // One sequence at the bins it feeds: window, the butterflies those bins need, dB into the state's
 // fSpectrumDb and smoothing into smoothed, both at those bins only. fFftData holds the transform
-// at those bins afterwards. The scratch holds this pass's twiddle factors.
-using SequenceKernel = void (*)(AnalyserState& state, const PassScratch& scratch, const float* samples, ReadBins reads,
+// at those bins afterwards. The scratch holds this pass's recurrences, started by StartTwiddles.
+using SequenceKernel = void (*)(AnalyserState& state, PassScratch& scratch, const float* samples, ReadBins reads,
                                 float* smoothed);
 
 // The kernels, best first, each with whether this processor and its system run it. The last,

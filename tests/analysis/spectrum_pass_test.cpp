@@ -132,7 +132,7 @@ void ExpectSameSequence(Twins& twins, const Sequence& samples, ReadBins reads, c
     float* literalSmoothed = bins ? twins.literal->fSmoothedBins : twins.literal->fSmoothedBands;
     float* fastSmoothed = bins ? twins.fast->state.fSmoothedBins : twins.fast->state.fSmoothedBands;
     AnalyseSequence(*twins.literal, samples, std::span<float, kBinCount>(literalSmoothed, kBinCount));
-    ComputeTwiddles(twins.fast->scratch);
+    StartTwiddles(twins.fast->scratch);
     twins.fast->analyse(twins.fast->state, twins.fast->scratch, samples.data(), reads, fastSmoothed);
 
     for (int bin : ReadBinsOf(reads)) {
