@@ -29,11 +29,8 @@ struct TwiddleRotation {
 };
 
 // The two sines of the stage whose butterflies span mmax floats; there is no other trigonometry.
-inline TwiddleRotation StageRotation(unsigned mmax, int sign) {
-    const float theta = float(double(kTwoPi) / mmax * sign);
-    const float wtemp = float(std::sin(double(theta) * 0.5));
-    return {float(-2.0 * double(wtemp) * double(wtemp)), float(std::sin(double(theta)))};
-}
+// Out of line, so that every caller takes the library's sines and none the compiler's.
+TwiddleRotation StageRotation(unsigned mmax, int sign);
 
 inline Twiddle NextTwiddle(Twiddle w, TwiddleRotation r) {
     return {float(double(w.wr) * r.wpr - double(w.wi) * r.wpi + double(w.wr)),

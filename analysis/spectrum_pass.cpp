@@ -69,6 +69,7 @@ constexpr std::array<uint16_t, kGroupCount> kGroupOfSample = [] {
     return groups;
 }();
 
+// The columns of any stage that the bin sequence needs, in whole groups of the widest vector.
 constexpr int kBinColumns = [] {
     int last = 0;
     for (int s = 0; s < kStageCount; ++s)
@@ -77,6 +78,7 @@ constexpr int kBinColumns = [] {
     return (last / kWidestGroup + 1) * kWidestGroup;
 }();
 
+// Factor m of stage s into its slot, as a butterfly's lanes want it.
 __attribute__((always_inline)) inline void StoreTwiddle(PassScratch& scratch, int s, int m, Twiddle w) {
     const int slot = (1 << s) + m;
     scratch.wrPairs[2 * slot] = w.wr;
@@ -85,12 +87,14 @@ __attribute__((always_inline)) inline void StoreTwiddle(PassScratch& scratch, in
     scratch.wiPairs[2 * slot + 1] = w.wi;
 }
 
-// Columns up to `columns` of every stage's recurrence, side by side so that the processor
-// overlaps the independent chains; the slots hold each factor as a butterfly's lanes want it.
-void AdvanceTwiddles(PassScratch& scratch, int columns) {
+}  // namespace
+
+// Every stage's recurrence side by side, so that the processor overlaps the independent chains:
+// the stages below the long ones end here.
+void StartTwiddles(PassScratch& scratch) {
+    for (int s = 0; s < kStageCount; ++s) scratch.rotations[s] = StageRotation(2u << s, +1);
     Twiddle w[kStageCount];
-    for (int s = 0; s < kStageCount; ++s) w[s] = scratch.next[s];
-    for (int m = scratch.columns; m < columns; ++m) {
+    for (int m = 0; m < kBinColumns; ++m) {
 #pragma GCC unroll 11
         for (int s = 0; s < kStageCount; ++s) {
             if (m >= kTwiddleCounts[s]) continue;
@@ -99,18 +103,7 @@ void AdvanceTwiddles(PassScratch& scratch, int columns) {
         }
     }
     for (int s = 0; s < kStageCount; ++s) scratch.next[s] = w[s];
-    scratch.columns = columns;
-}
-
-}  // namespace
-
-void StartTwiddles(PassScratch& scratch) {
-    for (int s = 0; s < kStageCount; ++s) {
-        scratch.rotations[s] = StageRotation(2u << s, +1);
-        scratch.next[s] = Twiddle{};
-    }
-    scratch.columns = 0;
-    AdvanceTwiddles(scratch, kBinColumns);
+    scratch.columns = kBinColumns;
 }
 
 namespace {
