@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <span>
 #include <string>
@@ -36,11 +37,11 @@ void IntegerNoise(std::mt19937& random, int, Sequence& samples) {
 // A tone at any frequency, whole bins and between them, at any phase and level.
 void Tone(std::mt19937& random, int, Sequence& samples) {
     const double cycles = std::uniform_real_distribution<double>(0.0, 1024.0)(random);
-    const double phase = std::uniform_real_distribution<double>(0.0, 2 * M_PI)(random);
+    const double phase = std::uniform_real_distribution<double>(0.0, 2 * std::numbers::pi)(random);
     const double amplitude = std::pow(10.0, std::uniform_real_distribution<double>(-1.0, 6.0)(random));
     const double at = std::bernoulli_distribution(0.5)(random) ? std::round(cycles) : cycles;
     for (int k = 0; k < kSequenceLength; ++k)
-        samples[k] = float(amplitude * std::sin(2 * M_PI * at * k / kSequenceLength + phase));
+        samples[k] = float(amplitude * std::sin(2 * std::numbers::pi * at * k / kSequenceLength + phase));
 }
 
 // Every float, NaNs, infinities and subnormals included.
