@@ -41,9 +41,9 @@ void ApplyWindow(std::span<float, 2 * kSequenceLength> data, std::span<const flo
 
 // The transform ------------------------------------------------------------------------------
 
-// noipa: a caller's constant argument never lets the compiler fold the sines, which it would round
-// its own way, so the fast pass and this one take the same values from the library.
-__attribute__((noipa)) TwiddleRotation StageRotation(unsigned mmax, int sign) {
+// Never inlined, so that no caller's constant argument lets the compiler fold the sines with its
+// own rounding: the fast pass and this one take the same values from the library.
+__attribute__((noinline)) TwiddleRotation StageRotation(unsigned mmax, int sign) {
     const float theta = float(double(kTwoPi) / mmax * sign);
     const float wtemp = float(std::sin(double(theta) * 0.5));
     return {float(-2.0 * double(wtemp) * double(wtemp)), float(std::sin(double(theta)))};

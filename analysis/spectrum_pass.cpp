@@ -304,8 +304,9 @@ __attribute__((target("avx"), flatten)) void AnalyseAvx(AnalyserState& state, Pa
     AnalyseReadBins<4>(state, scratch, samples, reads, smoothed);
 }
 
-__attribute__((target("avx512f,avx512vl,prefer-vector-width=512"), flatten)) void AnalyseAvx512(
-    AnalyserState& state, PassScratch& scratch, const float* samples, ReadBins reads, float* smoothed) {
+__attribute__((target("avx512f,avx512vl"), flatten)) void AnalyseAvx512(AnalyserState& state, PassScratch& scratch,
+                                                                        const float* samples, ReadBins reads,
+                                                                        float* smoothed) {
     AnalyseReadBins<8>(state, scratch, samples, reads, smoothed);
 }
 
