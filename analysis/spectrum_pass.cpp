@@ -178,12 +178,18 @@ public:
     }
 
     // One more column of each long stage that has one left. The stages are named by constants,
-    // so that the compiler keeps every factor in a register.
+    // so that the compiler can hold the factors in registers.
     __attribute__((always_inline)) void Step() {
         if (column >= kLongestRecurrence) return;
         [this]<int... L>(std::integer_sequence<int, L...>) { (StepStage<L>(), ...); }
         (std::make_integer_sequence<int, kLongStageCount>{});
         ++column;
+    }
+
+    // A vector of butterflies done: a column every few, so that the chains' steps lie spread
+    // through the work that hides them.
+    __attribute__((always_inline)) void AfterButterflies() {
+        if (++butterflies % kButterfliesPerColumn == 0) Step();
     }
 
     // Every column below `columns`, for a butterfly that needs them now.
@@ -200,8 +206,11 @@ private:
         w[L] = NextTwiddle(w[L], scratch.rotations[s]);
     }
 
+    static constexpr unsigned kButterfliesPerColumn = 8;  // the fastest spread on AVX-512 and SSE2 alike
+
     PassScratch& scratch;
     int column;
+    unsigned butterflies = 0;
     Twiddle w[kLongStageCount];
 };
 
@@ -228,8 +237,7 @@ __attribute__((always_inline)) inline void FirstTwoStages(float* data, const flo
     using Floats = typename Lanes<N>::Floats;
     const double wr = scratch.wrPairs[2 * 3], wi = scratch.wiPairs[2 * 3 + 1];
     for (int r = 0; r < kGroupCount; r += N) {
-        recurrences.Step();
-        recurrences.Step();
+        recurrences.Step();  // this loop's work hides one column of the chains
         // A windowed sample is float(double(x) * w): the double product of two floats is exact,
         // so the float product rounds it alike.
         Floats re[4], im[4];
@@ -269,7 +277,7 @@ __attribute__((always_inline)) inline void Stage(float* data, const PassScratch&
         const double* wiPairs = scratch.wiPairs + 2 * (h + m);
         for (int i = m; i < kComplexCount; i += 2 * h) {
             Butterflies<N>(data + 2 * i, data + 2 * (i + h), wrPairs, wiPairs);
-            if (i % 3 == 0) recurrences.Step();
+            recurrences.AfterButterflies();
         }
     }
 }
