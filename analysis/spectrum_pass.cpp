@@ -108,8 +108,9 @@ void StartTwiddles(PassScratch& scratch) {
 
 namespace {
 
-// Every helper that takes or returns a vector is inlined into its kernel, so no call passes one:
-// the warning about how a call without AVX would pass it does not apply.
+// Every helper that returns a vector is inlined into its kernel, so no call passes one: the
+// warning about how a call without AVX would return it does not apply. They take vectors by
+// reference, which has no such question.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // N double lanes: N / 2 complex values, real part first, as the transform buffer holds them.
@@ -120,10 +121,19 @@ struct Lanes {
 };
 
 template <int N>
-__attribute__((always_inline)) inline typename Lanes<N>::Doubles SwapPairs(typename Lanes<N>::Doubles x) {
+__attribute__((always_inline)) inline typename Lanes<N>::Doubles SwapPairs(const typename Lanes<N>::Doubles& x) {
     if constexpr (N == 2) return __builtin_shufflevector(x, x, 1, 0);
     if constexpr (N == 4) return __builtin_shufflevector(x, x, 1, 0, 3, 2);
     if constexpr (N == 8) return __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6);
+}
+
+// Float lanes as double lanes, exactly. Lane by lane, which GCC 12 makes one conversion of the
+// whole vector where __builtin_convertvector converts two halves and joins them.
+template <int N>
+__attribute__((always_inline)) inline typename Lanes<N>::Doubles Widen(const typename Lanes<N>::Floats& f) {
+    typename Lanes<N>::Doubles d;
+    for (int l = 0; l < N; ++l) d[l] = f[l];
+    return d;
 }
 
 template <class Vector, class Element>
@@ -134,7 +144,7 @@ __attribute__((always_inline)) inline Vector Load(const Element* p) {
 }
 
 template <class Vector, class Element>
-__attribute__((always_inline)) inline void Store(Element* p, Vector v) {
+__attribute__((always_inline)) inline void Store(Element* p, const Vector& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
@@ -149,7 +159,7 @@ __attribute__((always_inline)) inline void Butterflies(float* di, float* dj, con
                                                        const double* wiPairs) {
     using Doubles = typename Lanes<N>::Doubles;
     using Floats = typename Lanes<N>::Floats;
-    const Doubles xj = __builtin_convertvector(Load<Floats>(dj), Doubles);
+    const Doubles xj = Widen<N>(Load<Floats>(dj));
     const Doubles temp = xj * Load<Doubles>(wrPairs) + SwapPairs<N>(xj) * Load<Doubles>(wiPairs);
     const Floats t = __builtin_convertvector(temp, Floats);
     const Floats xi = Load<Floats>(di);
@@ -249,7 +259,7 @@ __attribute__((always_inline)) inline void FirstTwoStages(float* data, const flo
         UnitButterflies(re[0], im[0], re[1], im[1]);
         UnitButterflies(re[2], im[2], re[3], im[3]);
         UnitButterflies(re[0], im[0], re[2], im[2]);
-        const Doubles xr = __builtin_convertvector(re[3], Doubles), xi = __builtin_convertvector(im[3], Doubles);
+        const Doubles xr = Widen<N>(re[3]), xi = Widen<N>(im[3]);
         const Floats tr = __builtin_convertvector(wr * xr - wi * xi, Floats);
         const Floats ti = __builtin_convertvector(wr * xi + wi * xr, Floats);
         re[3] = re[1] - tr;
