@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kComplexCount = kSequenceLength;
-constexpr int kStageCount = 11;  // half-sizes 1, 2, 4, ..., 1024 complex values
+constexpr int kStageCount = kTransformStages;  // half-sizes 1, 2, 4, ..., 1024 complex values
 static_assert(1 << kStageCount == kComplexCount);
 constexpr int kWidestGroup = 4;  // complex values in the widest kernel's vector
 

@@ -12,12 +12,14 @@
 // held as vector lanes: slot h + m is factor m of the stage of half-size h complex values. The
 // recurrences run on while the first sequence's butterflies run, so that the processor overlaps
 // their long chains with that work; between calls they wait here.
+constexpr int kTransformStages = 11;  // butterfly stages of the 2048-point transform
+
 struct PassScratch {
-    double wrPairs[2 * kSequenceLength];  // (wr, wr) of each slot
-    double wiPairs[2 * kSequenceLength];  // (-wi, wi) of each slot
-    TwiddleRotation rotations[11];        // of each stage, by its two sines
-    Twiddle next[11];                     // each stage's factor for column `columns`
-    int columns;                          // the factors of columns 0 .. columns - 1 are in the slots
+    double wrPairs[2 * kSequenceLength];          // (wr, wr) of each slot
+    double wiPairs[2 * kSequenceLength];          // (-wi, wi) of each slot
+    TwiddleRotation rotations[kTransformStages];  // of each stage, by its two sines
+    Twiddle next[kTransformStages];               // each stage's factor for column `columns`
+    int columns;                                  // the factors of columns 0 .. columns - 1 are in the slots
 };
 
 // Starts every stage's recurrence for a pass, from its two sines, and computes the factors the
