@@ -4,7 +4,8 @@
 // Every stored value is a float; every expression is evaluated in double and rounded where it
 // is stored, written out as float(double(a) * b). sin, cos, atan, sqrt and log10 run in double
 // on a float argument. Float to integer truncates toward zero. The build keeps the compiler from
-// contracting or reordering any of it (-ffp-contract=off, no fast-math).
+// contracting or reordering any of it (-ffp-contract=off, no fast-math). The steps the fast pass
+// shares with this one are in analyser_steps.h.
 #include "analysis/analyser.h"
 
 #include <emmintrin.h>
@@ -12,18 +13,9 @@
 #include <cmath>
 #include <utility>
 
+#include "analysis/analyser_steps.h"
 #include "analysis/level_bins.h"
-#include "analysis/level_scale.h"
 #include "platform/truncate.h"
-
-namespace {
-
-constexpr float kTwoPi = 6.2831854820251465f;  // 8·atan(1) in single precision
-constexpr float kMagnitudeScale = 1.0f / 2048.0f;
-constexpr float kMagnitudeFloor = 0.0001f;
-static_assert(double(kMagnitudeFloor) == 9.999999747378752e-05);
-
-}  // namespace
 
 float LinearToDb(float value, float reference) {
     const float r = float(double(value) / double(reference));
@@ -48,6 +40,14 @@ void ApplyWindow(std::span<float, 2 * kSequenceLength> data, std::span<const flo
 }
 
 // The transform ------------------------------------------------------------------------------
+
+// Never inlined, so that no caller's constant argument lets the compiler fold the sines with its
+// own rounding: the fast pass and this one take the same values from the library.
+__attribute__((noinline)) TwiddleRotation StageRotation(unsigned mmax, int sign) {
+    const float theta = float(double(kTwoPi) / mmax * sign);
+    const float wtemp = float(std::sin(double(theta) * 0.5));
+    return {float(-2.0 * double(wtemp) * double(wtemp)), float(std::sin(double(theta)))};
+}
 
 namespace {
 
@@ -88,19 +88,13 @@ inline void Butterfly(float* di, float* dj, __m128d wrwr, __m128d minusWiWi) {
 void Butterflies(float* data, unsigned n2, int sign) {
     for (unsigned mmax = 2; n2 > mmax; mmax *= 2) {
         const unsigned istep = 2 * mmax;
-        const float theta = float(double(kTwoPi) / mmax * sign);
-        float wtemp = float(std::sin(double(theta) * 0.5));
-        const float wpr = float(-2.0 * double(wtemp) * double(wtemp));
-        const float wpi = float(std::sin(double(theta)));
-        float wr = 1.0f;
-        float wi = 0.0f;
+        const TwiddleRotation rotation = StageRotation(mmax, sign);
+        Twiddle w;
         for (unsigned m = 0; m < mmax; m += 2) {
-            const __m128d wrwr = _mm_set1_pd(wr);
-            const __m128d minusWiWi = _mm_set_pd(wi, -double(wi));
+            const __m128d wrwr = _mm_set1_pd(w.wr);
+            const __m128d minusWiWi = _mm_set_pd(w.wi, -double(w.wi));
             for (unsigned i = m; i < n2; i += istep) Butterfly(data + i, data + i + mmax, wrwr, minusWiWi);
-            wtemp = wr;
-            wr = float(double(wr) * wpr - double(wi) * wpi + double(wr));
-            wi = float(double(wi) * wpr + double(wtemp) * wpi + double(wi));
+            w = NextTwiddle(w, rotation);
         }
     }
 }
@@ -115,27 +109,11 @@ void ComplexFft(float* data, unsigned n, int sign) {
 // Decibels and smoothing ---------------------------------------------------------------------
 
 void MagnitudesToDb(std::span<const float, 2 * kSequenceLength> data, std::span<float, kBinCount> out) {
-    for (int k = 0; k < kBinCount; ++k) {
-        const float re = data[2 * k];
-        const float im = data[2 * k + 1];
-        const float p = float(double(re) * re + double(im) * im);
-        float m = float(std::sqrt(double(p)));
-        m = float(double(m) * double(kMagnitudeScale));
-        if (m < kMagnitudeFloor) m = kMagnitudeFloor;
-        float d = LinearToDb(m, 1.0f);
-        if (d < kDbFloor) d = kDbFloor;
-        if (d > kDbCeiling) d = kDbCeiling;
-        out[k] = d;
-    }
+    for (int k = 0; k < kBinCount; ++k) out[k] = BinDb(data[2 * k], data[2 * k + 1]);
 }
 
 void SmoothSpectrum(std::span<float, kBinCount> smoothed, std::span<const float, kBinCount> current) {
-    for (int i = 0; i < kBinCount; ++i) {
-        const float a = float(double(smoothed[i]) * double(kDecayFactor));
-        smoothed[i] = a;
-        const float b = float(double(current[i]) * double(kPeakFactor));
-        if (a < b) smoothed[i] = b;
-    }
+    for (int i = 0; i < kBinCount; ++i) smoothed[i] = SmoothedBin(smoothed[i], current[i]);
 }
 
 // One sequence -------------------------------------------------------------------------------
@@ -169,7 +147,10 @@ void ComputeSpectrumRecord(AnalyserState& state, const AnalysisSamples& samples,
     ReduceBinLevels(state.fSmoothedBins, record.nBinLevels);
     AnalyseSequence(state, samples.fBandSamples, state.fSmoothedBands);
     ReduceBandLevels(state.fSmoothedBands, record.nBandLevels);
+    WriteRecordHeader(samples, record);
+}
 
+void WriteRecordHeader(const AnalysisSamples& samples, SpectrumRecord& record) {
     record.nHeader11 = TruncateToInt32(samples.fHeader11);
     record.nHeader12 = TruncateToInt32(samples.fHeader12);
     for (INT32& reserved : record.nReserved) reserved = 0;

@@ -17,7 +17,8 @@ constexpr int kBinLevelCount = int(kBinLevelBins.size());
 constexpr int kBandLevelCount = int(kBandLevelBins.size());
 
 // The analyser's buffers. The effect object holds one, in this field order; so does the replay
-// tool. Only the two smoothed spectra carry over from one pass to the next.
+// tool. Only the two smoothed spectra carry over from one pass to the next; the fast pass that
+// both run (spectrum_pass.h) keeps them at the bins a record reads, and only there.
 struct AnalyserState {
     float fHannWindow[kSequenceLength] = {};   // built once by BuildHannWindow, then read-only
     float fFftData[2 * kSequenceLength] = {};  // interleaved complex work buffer, real part first
@@ -70,3 +71,6 @@ void ReduceBandLevels(std::span<const float, kBinCount> smoothed, std::span<int3
 // One analysis pass: the bin sequence first, then the band sequence, each updating its smoothed
 // spectrum in state. The analysis thread and the replay tool both run exactly this.
 void ComputeSpectrumRecord(AnalyserState& state, const AnalysisSamples& samples, SpectrumRecord& record);
+
+// The record's fields besides the levels: the two header entries and the zeroed reserved words.
+void WriteRecordHeader(const AnalysisSamples& samples, SpectrumRecord& record);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "analysis/analyser.h"
+#include "analysis/spectrum_pass.h"
 #include "platform/module.h"
 
 DWORD WINAPI AnalysisThreadStart(LPVOID parameter) {
@@ -29,7 +29,7 @@ void RunAnalysisPass(AnalysisHost& host) {
     AnalysisSamples samples;
     if (!host.PullAnalysisSamples(samples)) return;
     SpectrumRecord record;
-    ComputeSpectrumRecord(host.Analyser(), samples, record);
+    host.Analyser().ComputeRecord(samples, record);
     PublishSpectrumRecord(host.SpectrumStore(), record);
 }
 

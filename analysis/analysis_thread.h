@@ -7,7 +7,7 @@
 #include "platform/module_ids.h"
 #include "platform/sync.h"
 
-struct AnalyserState;
+struct SpectrumAnalyser;
 struct AnalysisSamples;
 
 // What the thread needs of the object it analyses for. The host knows the engine; the thread
@@ -20,8 +20,9 @@ public:
     virtual bool PullAnalysisSamples(AnalysisSamples& samples) = 0;
     // Where records go. Valid for as long as the thread holds its reference.
     virtual IPropertyStore* SpectrumStore() = 0;
-    // The window and the smoothed spectra; the thread is their only user while it runs.
-    virtual AnalyserState& Analyser() = 0;
+    // The window, the smoothed spectra and the pass's scratch; the thread is their only user
+    // while it runs.
+    virtual SpectrumAnalyser& Analyser() = 0;
     // Auto-reset; signalled to end the loop.
     virtual HANDLE StopEvent() = 0;
     // Gives back the reference taken for the thread. The host may be gone afterwards.

@@ -5,6 +5,7 @@
 
 #include "analysis/analyser.h"
 #include "analysis/analysis_thread.h"
+#include "analysis/spectrum_pass.h"
 #include "apo/apo_base.h"
 #include "effect/buffer_copy.h"
 #include "effect/irovuvivaza.h"
@@ -59,7 +60,7 @@ private:
     // AnalysisHost
     bool PullAnalysisSamples(AnalysisSamples& samples) override;
     IPropertyStore* SpectrumStore() override;
-    AnalyserState& Analyser() override;
+    SpectrumAnalyser& Analyser() override;
     HANDLE StopEvent() override;
     void ReleaseAnalysisReference() override;
 
@@ -77,7 +78,9 @@ private:
     ComRef<IAudioProcessingObjectConfiguration> pInnerApoConfig;
     HANDLE hStopEvent;
     WCHAR szEndpointId[160];
-    AnalyserState analyser;
+    // The analyser's state and scratch, with the pass kernel for this processor chosen when the
+    // object is made, as the copy's is.
+    SpectrumAnalyser analyser;
     HMODULE hEngineModule;
     PFN_CreateKVProc pfnCreateKVProc;
     KVProc* pKVProc;

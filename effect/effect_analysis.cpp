@@ -36,7 +36,7 @@ bool CROVUVIVAZA::PullAnalysisSamples(AnalysisSamples& samples) {
 
 IPropertyStore* CROVUVIVAZA::SpectrumStore() { return pEndpointStore.get(); }
 
-AnalyserState& CROVUVIVAZA::Analyser() { return analyser; }
+SpectrumAnalyser& CROVUVIVAZA::Analyser() { return analyser; }
 
 HANDLE CROVUVIVAZA::StopEvent() { return hStopEvent; }
 

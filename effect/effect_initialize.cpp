@@ -76,7 +76,7 @@ HRESULT STDMETHODCALLTYPE CROVUVIVAZA::Initialize(UINT32 cbDataSize, BYTE* pbyDa
     if (pKVProc != nullptr) hStopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
     // 9. The analysis window, with or without the engine.
-    BuildHannWindow(analyser.fHannWindow);
+    BuildHannWindow(analyser.state.fHannWindow);
 
     // 10. Notifications. Without an enumerator the registration cannot be made.
     if (pDeviceEnumerator == nullptr) return FAILED(hrEnumerator) ? hrEnumerator : E_POINTER;

@@ -1,8 +1,11 @@
-// A full analysis pass (both sequences, both reductions) and the transform alone, beside FFTW's
-// 2048-point complex single-precision forward transform run twice, as a pass transforms twice.
+// The analysis pass (both sequences, both reductions) as the effect runs it, with this
+// processor's kernel and with the portable SSE2 one; the literal pass and its transform alone;
+// beside FFTW's 2048-point complex single-precision forward transform run twice, as a pass
+// transforms twice.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include <random>
 
 #include "analysis/analyser.h"
+#include "analysis/spectrum_pass.h"
 #include "tests/allocation_counter/allocation_counter.h"
 
 namespace {
@@ -27,7 +31,8 @@ void FillSequence(float* samples, unsigned seed) {
 }
 
 struct Fixture {
-    AnalyserState state;
+    SpectrumAnalyser analyser;
+    AnalyserState& state = analyser.state;
     AnalysisSamples samples{};
     float windowed[2][2 * kSequenceLength];  // both sequences, windowed, as the transform sees them
 
@@ -44,12 +49,13 @@ struct Fixture {
     }
 };
 
-void BM_AnalysisPass(benchmark::State& st) {
-    auto fixture = std::make_unique<Fixture>();
+// Runs `pass` on the fixture as often as the benchmark asks; a pass that allocates is an error.
+template <class Pass>
+void RunPasses(benchmark::State& st, Fixture& fixture, Pass pass) {
     SpectrumRecord record;
     const unsigned long long before = ThisThreadNewCalls();
     for (auto _ : st) {
-        ComputeSpectrumRecord(fixture->state, fixture->samples, record);
+        pass(fixture, record);
         benchmark::DoNotOptimize(record);
         benchmark::ClobberMemory();
     }
@@ -57,7 +63,33 @@ void BM_AnalysisPass(benchmark::State& st) {
     st.counters["allocations"] = double(allocations);
     if (allocations != 0) st.SkipWithError("the analysis pass allocated");
 }
+
+// The kernel the analyser chose for this processor.
+void BM_AnalysisPass(benchmark::State& st) {
+    auto fixture = std::make_unique<Fixture>();
+    st.SetLabel(
+        std::find_if(std::begin(kSequenceKernels), std::end(kSequenceKernels), [&](const SequenceKernelKind& kind) {
+            return kind.analyse == fixture->analyser.analyse;
+        })->name);
+    RunPasses(st, *fixture, [](Fixture& f, SpectrumRecord& record) { f.analyser.ComputeRecord(f.samples, record); });
+}
 BENCHMARK(BM_AnalysisPass)->Unit(benchmark::kMicrosecond);
+
+// The SSE2 kernel, which every x86 build can fall back on.
+void BM_AnalysisPassPortable(benchmark::State& st) {
+    auto fixture = std::make_unique<Fixture>();
+    fixture->analyser.analyse = kSequenceKernels[std::size(kSequenceKernels) - 1].analyse;
+    RunPasses(st, *fixture, [](Fixture& f, SpectrumRecord& record) { f.analyser.ComputeRecord(f.samples, record); });
+}
+BENCHMARK(BM_AnalysisPassPortable)->Unit(benchmark::kMicrosecond);
+
+// The literal computation, every bin of every step.
+void BM_LiteralPass(benchmark::State& st) {
+    auto fixture = std::make_unique<Fixture>();
+    RunPasses(st, *fixture,
+              [](Fixture& f, SpectrumRecord& record) { ComputeSpectrumRecord(f.state, f.samples, record); });
+}
+BENCHMARK(BM_LiteralPass)->Unit(benchmark::kMicrosecond);
 
 void BM_ComplexFftTwice(benchmark::State& st) {
     auto fixture = std::make_unique<Fixture>();

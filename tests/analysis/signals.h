@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "analysis/analyser.h"
 
@@ -19,7 +20,7 @@ inline Sequence ConstantSequence(float value) {
 inline Sequence SineSequence(double cycles, double amplitude) {
     Sequence samples;
     for (int k = 0; k < kSequenceLength; ++k)
-        samples[k] = float(amplitude * std::sin(2.0 * M_PI * cycles * k / kSequenceLength));
+        samples[k] = float(amplitude * std::sin(2.0 * std::numbers::pi * cycles * k / kSequenceLength));
     return samples;
 }
 

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 
+#include "analysis/spectrum_pass.h"
 #include "effect/block_analysis.h"
 #include "tools/common/tool_error.h"
 
@@ -55,12 +57,14 @@ bool WriteRecord(const SpectrumRecord& record, FILE* out, RecordFormat format) {
 }  // namespace
 
 void ReplayBlocks(FILE* in, FILE* out, RecordFormat format) {
-    // The smoothing starts at zero and carries from block to block, as over one locked stream.
-    AnalyserState state;
-    BuildHannWindow(state.fHannWindow);
+    // The smoothing starts at zero and carries from block to block, as over one locked stream; the
+    // pass is the effect's, with the kernel for this processor.
+    const auto analyser = std::make_unique<SpectrumAnalyser>();
+    BuildHannWindow(analyser->state.fHannWindow);
 
     unsigned char bytes[sizeof(AnalysisBlock)];
     AnalysisBlock block;
+    AnalysisSamples samples;
     SpectrumRecord record;
     for (;;) {
         const size_t got = std::fread(bytes, 1, sizeof bytes, in);
@@ -70,7 +74,8 @@ void ReplayBlocks(FILE* in, FILE* out, RecordFormat format) {
             throw ToolError("the last block is cut short: " + std::to_string(got) + " of " +
                             std::to_string(sizeof bytes) + " bytes");
         DecodeBlock(bytes, block);
-        ComputeSpectrumRecord(state, block, record);
+        ReadAnalysisSamples(block, samples);
+        analyser->ComputeRecord(samples, record);
         if (!WriteRecord(record, out, format)) throw ToolError("cannot write the output");
     }
     if (std::fflush(out) != 0) throw ToolError("cannot write the output");
