@@ -7,8 +7,6 @@
 // twiddle recurrence, the dB step and the smoothing by the very functions the literal pass calls.
 #include "analysis/spectrum_pass.h"
 
-#include <cpuid.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -328,32 +326,9 @@ __attribute__((target("avx512f,avx512vl"), flatten)) void AnalyseAvx512(Analyser
     AnalyseReadBins<8>(state, scratch, samples, reads, smoothed);
 }
 
-// XCR0, where the system has turned on XSAVE (OSXSAVE): which register states it saves on a
-// thread switch.
-uint32_t SavedRegisterStates() {
-    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & bit_OSXSAVE) == 0) return 0;
-    uint32_t xcr0Low = 0, xcr0High = 0;
-    asm volatile("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-    return xcr0Low;
-}
-
-// XCR0 bit 1: SSE state, bit 2: the upper halves of the YMM registers.
-bool RunsAvx() {
-    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & bit_AVX) == 0) return false;
-    return (SavedRegisterStates() & 0x6) == 0x6;
-}
-
-// Bits 5 to 7 besides: the mask registers and both halves of the ZMM registers.
-bool RunsAvx512() {
-    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-    if ((ebx & bit_AVX512F) == 0 || (ebx & bit_AVX512VL) == 0) return false;
-    return (SavedRegisterStates() & 0xE6) == 0xE6;
-}
-
-bool RunsSse2() { return true; }
+bool RunsAvx(const ProcessorFacts& facts) { return facts.avx; }
+bool RunsAvx512(const ProcessorFacts& facts) { return facts.avx512; }
+bool RunsSse2(const ProcessorFacts&) { return true; }
 
 }  // namespace
 
@@ -363,9 +338,9 @@ const SequenceKernelKind kSequenceKernels[3] = {
     {"sse2", AnalyseSse2, RunsSse2},
 };
 
-SequenceKernel ChooseSequenceKernel() {
+SequenceKernel ChooseSequenceKernel(const ProcessorFacts& facts) {
     for (const SequenceKernelKind& kind : kSequenceKernels)
-        if (kind.runsHere()) return kind.analyse;
+        if (kind.runsHere(facts)) return kind.analyse;
     return AnalyseSse2;
 }
 

@@ -7,6 +7,7 @@
 
 #include "analysis/analyser.h"
 #include "analysis/analyser_steps.h"
+#include "analysis/processor_facts.h"
 
 // Each stage's twiddle factors, computed afresh in every pass by the stage's recurrence and
 // held as vector lanes: slot h + m is factor m of the stage of half-size h complex values. The
@@ -40,20 +41,19 @@ using SequenceKernel = void (*)(AnalyserState& state, PassScratch& scratch, cons
 struct SequenceKernelKind {
     const char* name;
     SequenceKernel analyse;
-    bool (*runsHere)();
+    bool (*runsHere)(const ProcessorFacts& facts);
 };
 extern const SequenceKernelKind kSequenceKernels[3];
 
-// The first of kSequenceKernels that runs here. Asks the processor (cpuid), so the analyser asks
-// once, when it is made.
-SequenceKernel ChooseSequenceKernel();
+// The first of kSequenceKernels that the facts say runs here.
+SequenceKernel ChooseSequenceKernel(const ProcessorFacts& facts);
 
 // What the effect object and the replay tool hold: the analyser's state, the pass's scratch and
 // the kernel for this processor. Its window is built by whoever initialises it.
 struct SpectrumAnalyser {
     AnalyserState state;
     PassScratch scratch;
-    SequenceKernel analyse = ChooseSequenceKernel();
+    SequenceKernel analyse = ChooseSequenceKernel(ReadProcessorFacts());
 
     // One analysis pass, as ComputeSpectrumRecord makes it.
     void ComputeRecord(const AnalysisSamples& samples, SpectrumRecord& record);

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "analysis/processor_facts.h"
+
 // Copies cb bytes from `from` to `to` as memmove does: the two may overlap anywhere.
 using CopyKernel = void (*)(unsigned char* to, const unsigned char* from, size_t cb);
 
@@ -17,17 +19,6 @@ void CopyBytesAvx512(unsigned char* to, const unsigned char* from, size_t cb);
 void CopyBytesStringsSse2(unsigned char* to, const unsigned char* from, size_t cb);
 void CopyBytesStringsAvx(unsigned char* to, const unsigned char* from, size_t cb);
 void CopyBytesStringsAvx512(unsigned char* to, const unsigned char* from, size_t cb);
-
-// What the processor and the system report, as far as the copy cares.
-struct ProcessorFacts {
-    bool avx;     // AVX, and the system saves the upper halves of the YMM registers
-    bool avx512;  // AVX, AVX-512F, and the system saves the ZMM registers and the mask registers
-    bool erms;    // enhanced rep movsb: string moves are fast
-    bool fsrm;    // fast short rep movsb: short string moves are fast too
-};
-
-// Asks the processor (cpuid, which can trap to a hypervisor), so never on the real-time thread.
-ProcessorFacts ReadProcessorFacts();
 
 // The widest vector moves the facts allow, beside string moves where either string bit is set:
 //   avx512  avx  erms or fsrm  kernel

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -150,7 +151,8 @@ void ExpectSameSequence(Twins& twins, const Sequence& samples, ReadBins reads, c
 class SpectrumPassTest : public testing::TestWithParam<SequenceKernelKind> {
 protected:
     void SetUp() override {
-        if (!GetParam().runsHere()) GTEST_SKIP() << GetParam().name << " does not run on this processor";
+        if (!GetParam().runsHere(ReadProcessorFacts()))
+            GTEST_SKIP() << GetParam().name << " does not run on this processor";
     }
 };
 
@@ -223,15 +225,32 @@ TEST_P(SpectrumPassTest, SmoothingCarriedOverThousandsOfPassesStaysTheSame) {
 INSTANTIATE_TEST_SUITE_P(Kernels, SpectrumPassTest, testing::ValuesIn(kSequenceKernels),
                          [](const testing::TestParamInfo<SequenceKernelKind>& info) { return info.param.name; });
 
-// The analyser takes the best kernel this processor runs, and the portable one runs everywhere.
-TEST(SequenceKernelChoice, IsTheFirstThatRunsHere) {
+// The analyser takes the best kernel the processor's facts allow, and the portable one runs
+// everywhere.
+TEST(SequenceKernelChoice, IsTheFirstThatTheFactsAllow) {
+    const struct {
+        ProcessorFacts facts;
+        const char* kernel;
+    } choices[] = {
+        {{.avx = false, .avx512 = false, .erms = true, .fsrm = true}, "sse2"},
+        {{.avx = true, .avx512 = false, .erms = false, .fsrm = false}, "avx"},
+        {{.avx = true, .avx512 = true, .erms = false, .fsrm = false}, "avx512"},
+    };
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.kernel);
+        const auto* kind = std::find_if(
+            std::begin(kSequenceKernels), std::end(kSequenceKernels),
+            [&](const SequenceKernelKind& k) { return k.name == std::string(choice.kernel); });
+        ASSERT_NE(kind, std::end(kSequenceKernels));
+        EXPECT_EQ(ChooseSequenceKernel(choice.facts), kind->analyse);
+    }
+    const ProcessorFacts here = ReadProcessorFacts();
     const SequenceKernelKind* first = nullptr;
     for (const SequenceKernelKind& kind : kSequenceKernels)
-        if (first == nullptr && kind.runsHere()) first = &kind;
+        if (first == nullptr && kind.runsHere(here)) first = &kind;
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(ChooseSequenceKernel(), first->analyse);
     EXPECT_EQ(std::make_unique<SpectrumAnalyser>()->analyse, first->analyse);
-    EXPECT_TRUE(kSequenceKernels[std::size(kSequenceKernels) - 1].runsHere());
+    EXPECT_TRUE(kSequenceKernels[std::size(kSequenceKernels) - 1].runsHere(ProcessorFacts{}));
 }
 
 }  // namespace

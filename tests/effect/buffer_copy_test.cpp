@@ -94,7 +94,7 @@ TEST(CopyChoiceTest, FactsAgreeWithTheSystemsReadingOfTheProcessor) {
     const std::set<std::string> flags = CpuinfoFlags();
     ASSERT_TRUE(flags.count("sse2")) << "no flags line in /proc/cpuinfo";
     EXPECT_EQ(kThisProcessor.avx, flags.count("avx") == 1);
-    EXPECT_EQ(kThisProcessor.avx512, flags.count("avx512f") == 1);
+    EXPECT_EQ(kThisProcessor.avx512, flags.count("avx512f") == 1 && flags.count("avx512vl") == 1);
     EXPECT_EQ(kThisProcessor.erms, flags.count("erms") == 1);
     EXPECT_EQ(kThisProcessor.fsrm, flags.count("fsrm") == 1);
 }
