@@ -43,9 +43,9 @@ for name in default "$capture_guid"; do
   cat capture.summary
   [[ $seen == live || $name != default ]] || fail "the viewer read no live record during the capture"
   # The summary's lines wrap at 80 columns: the device's text is read with its lines joined.
-  perl -0pe 's/\n {12}/ /g' capture.summary | grep -q "^device      capture $capture: 32-bit float, 48000 Hz, 2 ch" ||
+  tr -d '\r' <capture.summary | perl -0pe 's/\n {12}/ /g' | grep -q "^device      capture $capture: 32-bit float, 48000 Hz, 2 ch" ||
     fail "$name: no device line"
-  long=$(awk 'length > 80' capture.summary)
+  long=$(tr -d '\r' <capture.summary | awk 'length > 80')
   [[ -z $long ]] || fail "$name: summary lines past 80 columns: $long"
   grep -q "^thread      real-time priority " capture.summary || fail "$name: no thread line"
   grep -q "^processed   144000 frames" capture.summary || fail "$name: not 3 s of audio"

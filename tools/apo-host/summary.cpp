@@ -152,7 +152,12 @@ std::vector<std::string> SummaryLines(const HostReport& report) {
     double audio = double(s.frames) / report.rate;
     double processing = s.apoProcessSeconds + report.analysisCpuSeconds;
     Summary summary;
-    summary.AddNames("input", {report.input});
+    // A file's name is shown whole; a capture device's text breaks as any text does.
+    const bool capture = report.live && !report.live->inputDevice.empty();
+    if (capture)
+        summary.Add("input", {report.input});
+    else
+        summary.AddNames("input", {report.input});
     summary.Add("asked", {report.asked});
     summary.Add("agreed", {"input " + report.agreedInput, "output " + report.agreedOutput});
     summary.Add("processed", {Format("%llu frames in %llu buffers of %u frames:", (unsigned long long)s.frames,
