@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <regex>
+#include <sstream>
 
 #include "tests/tools/live_fixture.h"
 #include "tools/apo-host/host_session.h"
@@ -20,6 +21,9 @@ namespace {
 const std::string kEndpoint = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A summary's lines with each continuation joined to the line before it.
+std::string Unwrapped(const std::string& summary) { return std::regex_replace(summary, std::regex("\n {12}"), " "); }
 
 TEST_F(LiveRun, ACapturedSignalComesOutBitIdenticalFromFrameZeroAndWhole) {
     struct Case {
@@ -76,12 +80,20 @@ TEST_F(LiveRun, BadCapturesFailWithOneLineAndLeaveNothingBehind) {
     const Case cases[] = {
         {{"--capture", "nosuch"}, "apo-host: the capture device nosuch cannot be opened: No such file or directory"},
         {{"--capture", "playonly"}, "apo-host: the capture device playonly cannot be opened: Invalid argument"},
+        // Checked before the device opens, as a file's buffer is.
         {{"--capture", "default", "--channels", "64", "--buffer", "16777216"},
-         "apo-host: the capture device default refuses a period of 16777216 frames: Invalid argument"},
+         "apo-host: a buffer of 16777216 frames of 64 channels is too large: --buffer times --channels (or the "
+         "input's channels) is at most 16777216 samples"},
         {{"--capture", "default", "--rate", "400000"},
          "apo-host: the effect suggests 384000 Hz, 2 ch, 32-bit float for input instead of 400000 Hz, 2 ch, 32-bit "
          "float: the host does not resample or remix"},
         {{"--render", "nosuch"}, "apo-host: the render device nosuch cannot be opened: No such file or directory"},
+        {{"--capture", "default", "--buffer", "8388609"},
+         "apo-host: a buffer of 8388609 frames of 2 channels is too large: --buffer times --channels (or the "
+         "input's channels) is at most 16777216 samples"},
+        {{"--capture", "nosuch", "--channels", "4096", "--buffer", "4097"},
+         "apo-host: a buffer of 4097 frames of 4096 channels is too large: --buffer times --channels (or the "
+         "input's channels) is at most 16777216 samples"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -120,7 +132,9 @@ TEST_F(LiveRun, RenderPlaysExactlyTheProcessedSamples) {
         ToolRun run = Host(c.args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(Has(run.out, "processed   10000 frames")) << run.out;
-        EXPECT_TRUE(Has(run.out, "render default: 32-bit float, 48000 Hz, 2 ch; period 480 frames, buffer 1920 frames"))
+        EXPECT_TRUE(Has(Unwrapped(run.out),
+                        "render default: 32-bit float, 48000 Hz, 2 ch; period 480 frames, buffer "
+                        "1920 frames"))
             << run.out;
         EXPECT_TRUE(Has(run.out, std::string("stopped     ") + c.stopped)) << run.out;
         std::vector<float> rendered = ReadRaw<float>(RenderedFile());
@@ -156,7 +170,7 @@ TEST_F(LiveRun, CtrlCStopsTheCaptureAndKeepsAllItProcessed) {
     close(fifo);
     ToolRun run = host.FinishWithin(20);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Has(run.out, "stopped     by an interrupt (Ctrl+C)")) << run.out;
+    EXPECT_TRUE(Has(run.out, "stopped     by Ctrl+C")) << run.out;
     SF_INFO info;
     std::vector<float> processed = ReadFloats(out_ / "out.wav", info);
     ASSERT_GE(processed.size(), signal.size());
@@ -165,6 +179,126 @@ TEST_F(LiveRun, CtrlCStopsTheCaptureAndKeepsAllItProcessed) {
     std::string records = ReadFile(out_ / "r.bin");
     ASSERT_GE(records.size(), 472u);
     EXPECT_EQ(records.substr(records.size() - 472), std::string(472, '\0')) << "the zero record last";
+}
+
+// A FIFO with a writer that holds it open: the capture reads what was written, then stalls.
+class StalledFifo {
+public:
+    StalledFifo(const std::string& path, const std::vector<float>& samples) {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(fd_, 0);
+        const int bytes = int(samples.size() * sizeof(float));
+        EXPECT_GE(fcntl(fd_, F_SETPIPE_SZ, std::max(bytes, 4096)), bytes);
+        EXPECT_EQ(write(fd_, samples.data(), size_t(bytes)), ssize_t(bytes));
+    }
+    ~StalledFifo() { close(fd_); }
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// Each signal stops a capture whose input stalls: what it processed is written in every
+// container, whatever --seconds declared, and the summary names the signal.
+TEST_F(LiveRun, ASignalStopsAStalledCaptureAndKeepsAllItProcessedWhateverSecondsSaid) {
+    struct Case {
+        int signal;
+        const char* output;
+        const char* stopped;
+    };
+    const Case cases[] = {
+        {SIGINT, "out.wav", "by Ctrl+C"},
+        {SIGTERM, "out.wav", "by SIGTERM"},
+        {SIGHUP, "out.flac", "by SIGHUP (the terminal closed)"},
+    };
+    // 50 periods of 480 frames.
+    const std::vector<float> signal = TestSignal(24000 * 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopped);
+        std::filesystem::remove(out_ / "in.fifo");
+        StalledFifo fifo(out_ / "in.fifo", signal);
+        const std::string output = out_ / c.output;
+        StartedTool host(
+            HostArgs({"--capture", "fifocap", "--seconds", "10", "--output", output, "--records", out_ / "r.bin"}));
+        EXPECT_TRUE(AwaitBlockedIn(host.pid(), "anon_pipe_read")) << "the capture did not stall";
+        int unread = -1;
+        EXPECT_EQ(ioctl(fifo.fd(), FIONREAD, &unread), 0);
+        EXPECT_EQ(unread, 0);
+        kill(host.pid(), c.signal);
+        ToolRun run = host.FinishWithin(20);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(Has(run.out, std::string("stopped     ") + c.stopped)) << run.out;
+        EXPECT_TRUE(Has(run.out, "processed   24000 frames")) << run.out;
+        SF_INFO info;
+        std::vector<float> processed = ReadFloats(output, info);
+        ASSERT_EQ(processed.size(), signal.size());
+        if (std::strcmp(c.output, "out.wav") == 0) {
+            EXPECT_EQ(std::memcmp(processed.data(), signal.data(), signal.size() * sizeof(float)), 0);
+        }
+        std::string records = ReadFile(out_ / "r.bin");
+        ASSERT_GE(records.size(), 472u);
+        EXPECT_EQ(records.substr(records.size() - 472), std::string(472, '\0')) << "the zero record last";
+    }
+}
+
+// Ctrl+C while the device's open waits (a FIFO no one writes yet) ends the run as any interrupt
+// before the stream does.
+TEST_F(LiveRun, AnInterruptWhileTheDeviceOpensIsAnInterrupt) {
+    ASSERT_EQ(mkfifo((out_ / "in.fifo").c_str(), 0600), 0);
+    StartedTool host(HostArgs({"--capture", "fifocap", "--output", out_ / "o.wav", "--records", out_ / "r.bin"}));
+    EXPECT_TRUE(AwaitBlockedIn(host.pid(), "wait_for_partner"));
+    kill(host.pid(), SIGINT);
+    ToolRun run = host.FinishWithin(20);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "apo-host: interrupted\n");
+    EXPECT_EQ(out_.Entries(), std::vector<std::string>{"in.fifo"});
+}
+
+// The README's recipe, a device that keeps no clock (a plain file), delivers as fast as it is read:
+// --pace realtime reads it at the audio's own pace, so that the analysis, on wall time, sees it;
+// without it, a run that publishes no spectrum says why.
+TEST_F(LiveRun, TheReadmesPlainFileIsCapturedAtItsOwnPaceOnlyWithPaceRealtime) {
+    UseReadmeRecipe();
+    const std::vector<float> signal = TestSignal(48000 * 2);
+    WriteRaw(InFile(), signal);
+    ToolRun paced = Host({"--capture", "default", "--seconds", "1", "--pace", "realtime", "--output", out_ / "o.wav"});
+    ASSERT_EQ(paced.exitCode, 0) << paced.err;
+    std::smatch run, records;
+    ASSERT_TRUE(std::regex_search(paced.out, run, std::regex("run         ([0-9.]+) s from"))) << paced.out;
+    EXPECT_GE(std::stod(run[1]), 0.95) << "read no faster than real time";
+    ASSERT_TRUE(std::regex_search(paced.out, records, std::regex("published \\(([0-9]+) spectra"))) << paced.out;
+    EXPECT_GE(std::stoi(records[1]), 3) << paced.out;
+    EXPECT_FALSE(Has(paced.out, "--pace realtime")) << paced.out;
+    SF_INFO info;
+    std::vector<float> processed = ReadFloats(out_ / "o.wav", info);
+    ASSERT_EQ(processed.size(), signal.size());
+    EXPECT_EQ(std::memcmp(processed.data(), signal.data(), signal.size() * sizeof(float)), 0);
+
+    ToolRun fast = Host({"--capture", "default", "--seconds", "10", "--output", out_ / "o.wav"});
+    ASSERT_EQ(fast.exitCode, 0) << fast.err;
+    EXPECT_TRUE(std::regex_search(fast.out, std::regex("published \\(0 spectra"))) << fast.out;
+    const std::string said = Unwrapped(fast.out);
+    EXPECT_TRUE(Has(said, "no spectrum: the device delivered 10.000 s of audio in ")) << fast.out;
+    EXPECT_TRUE(Has(said, "for a device that keeps no clock (a plain file), give --pace realtime")) << fast.out;
+    ToolRun offline = Host({"--capture", "default", "--pace", "offline"});
+    EXPECT_EQ(offline.exitCode, kExitUsage) << offline.out;
+}
+
+// Every line of a live summary fits 80 columns.
+TEST_F(LiveRun, TheLiveSummaryFitsEightyColumns) {
+    WriteRaw(InFile(), TestSignal(4800 * 2));
+    WriteFloatWav(out_ / "in.wav", 48000, 2, TestSignal(4800 * 2));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--capture", "default", "--seconds", "0.1", "--render", "default"},
+          std::vector<std::string>{out_ / "in.wav", "--render", "default"}}) {
+        ToolRun run = Host(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_TRUE(Has(run.out, "render default: 32-bit float, 48000 Hz, 2 ch;")) << run.out;
+    }
 }
 
 // A device as a script of packets: each a ramp of `frames` frames, or silence, or an event.

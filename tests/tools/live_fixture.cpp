@@ -1,9 +1,14 @@
 #include "tests/tools/live_fixture.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <sstream>
+#include <utility>
 
 void LiveRun::SetUp() {
     const char* home = std::getenv("HOME");
@@ -20,6 +25,17 @@ void LiveRun::SetUp() {
         << "\" format \"raw\" }\n"
         << "pcm.playonly { type asym playback.pcm \"fileout\" }\n";
     setenv("HOME", home_.path().c_str(), 1);
+}
+
+void LiveRun::UseReadmeRecipe() {
+    std::istringstream readme(ReadFile(README));
+    std::ofstream asoundrc(home_ / ".asoundrc");
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("    pcm.", 0) != 0) continue;
+        for (auto [path, file] : {std::pair{"/path/in.raw", InFile()}, std::pair{"/path/out.raw", RenderedFile()}})
+            if (size_t at = line.find(path); at != std::string::npos) line.replace(at, std::strlen(path), file);
+        asoundrc << line << "\n";
+    }
 }
 
 void LiveRun::TearDown() { setenv("HOME", savedHome_.c_str(), 1); }
@@ -50,4 +66,19 @@ std::vector<float> TestSignal(size_t samples) {
     signal[0] = 1e-42f;
     signal[1] = -0.0f;
     return signal;
+}
+
+bool AwaitBlockedIn(pid_t pid, const std::string& wait) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (int tries = 0; tries < 20000; ++tries) {
+        DIR* folder = opendir(tasks.c_str());
+        if (!folder) return false;
+        bool found = false;
+        while (dirent* task = readdir(folder))
+            if (task->d_name[0] != '.' && ReadFile(tasks + "/" + task->d_name + "/wchan") == wait) found = true;
+        closedir(folder);
+        if (found) return true;
+        usleep(1000);
+    }
+    return false;
 }

@@ -3,6 +3,8 @@
 // write one, unwrapped by `plug`, which would lose data.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@ protected:
     // "playonly" has no capture. Playback of "default" writes out.raw.
     std::string InFile() const { return out_ / "in.raw"; }
     std::string RenderedFile() const { return out_ / "out.raw"; }
+    // The README's own .asoundrc for a capture without a sound device, its files these two.
+    void UseReadmeRecipe();
 
     TempFolder home_;
 
@@ -32,3 +36,7 @@ template <typename T>
 std::vector<T> ReadRaw(const std::string& path);
 // Samples in [-1, 1) of every sign and size, a denormal and a negative zero among them.
 std::vector<float> TestSignal(size_t samples);
+// Once a thread of `pid` sleeps in the kernel's `wait` (its wchan: "wait_for_partner" for a
+// FIFO's open, "anon_pipe_read" for a stalled FIFO); false when it ended or
+// after about 20 s.
+bool AwaitBlockedIn(pid_t pid, const std::string& wait);

@@ -36,12 +36,12 @@ TEST(PassWindow, TheHandoverMustEndBeforeTheThreadCanWake) {
         std::optional<std::string> refusal = Refusal([&] { window.CheckHandedOver(kLock + Ms{c.handedOverMs}); });
         EXPECT_EQ(refusal.has_value(), c.refused) << c.handedOverMs << " ms";
         if (refusal) {
-            EXPECT_EQ(*refusal,
-                      "the analysis pass may have come before its 200 ms of audio was handed over (that "
-                      "ended " +
-                          std::to_string(c.handedOverMs) +
-                          " ms into the thread's 200 ms wait): use fewer channels, a lower rate, a less "
-                          "loaded machine or --pace realtime");
+            EXPECT_EQ(*refusal, "the host fell behind the analysis: handing the effect 200 ms of audio took " +
+                                    std::to_string(c.handedOverMs) +
+                                    " ms, and the analysis thread runs its pass 200 ms after the last one whatever "
+                                    "the host does, so the pass may have seen part of it: run again on a less loaded "
+                                    "machine, with fewer channels or a lower rate, or give --pace realtime, which "
+                                    "does not count on the host keeping up");
         }
     }
 }
@@ -51,8 +51,9 @@ TEST(PassWindow, ARecordBeforeTheThreadCanWakeIsRefused) {
     std::optional<std::string> refusal = Refusal([&] { window.Published(kLock + Ms{150}, kLock + Ms{149}); });
     ASSERT_TRUE(refusal);
     EXPECT_EQ(*refusal,
-              "the analysis pass came 150 ms into the thread's 200 ms wait, maybe before its audio was "
-              "handed over: use fewer channels, a lower rate, a less loaded machine or --pace realtime");
+              "the analysis thread ran its pass 150 ms after the last one, sooner than the 200 ms the host counts "
+              "on, so the pass may have seen part of its audio: run again on a less loaded machine, with fewer "
+              "channels or a lower rate, or give --pace realtime, which does not count on the host keeping up");
 }
 
 // The next wait began after the record reached the store: after the last read that missed it,

@@ -101,13 +101,13 @@ perl -e 'local $/ = \472; my @r = <>; pop @r; exit !grep { $r[$_] eq $r[$_ + 1] 
 
 echo "offline, with a handover longer than the analysis thread waits"
 # 4096 channels at 256000 Hz: 200 ms of audio take longer than 200 ms to hand over.
-fails_with_one_line 1 "apo-host: " "the analysis pass may have come before its 200 ms of audio was handed over" \
+fails_with_one_line 1 "apo-host: " "the host fell behind the analysis: handing the effect 200 ms of audio took" \
   host --seconds 0.25 --rate 256000 --channels 4096 --buffer 256 --endpoint "$capture_guid" --records "$(win slow.bin)"
 [[ ! -e slow.bin ]] || fail "the slow handover wrote records"
 echo "$said"
 
 echo "offline, with two busy loops on the host's core"
-# Each run gives the Linux host's records or fails saying the pass may have come early.
+# Each run gives the Linux host's records or fails saying the pass may have seen part of its audio.
 "$linux_host" --seconds 2 --records linux-load.bin --store-folder "" >/dev/null
 cores=$(taskset -pc $$)
 core=${cores##*[,-]}
@@ -124,7 +124,7 @@ for run in 1 2 3; do
     --records "$(win load.bin)" >/dev/null 2>load.err || status=$?
   if [[ $status -eq 0 ]]; then
     if cmp -s linux-load.bin load.bin; then identical=$((identical + 1)); else fail "run $run under load: the records differ"; fi
-  elif [[ $status -eq 1 ]] && grep -q "the analysis pass" load.err; then
+  elif [[ $status -eq 1 ]] && grep -q "so the pass may have seen part of" load.err; then
     refused=$((refused + 1))
   else
     fail "run $run under load ended with $status: $(cat load.err)"

@@ -42,13 +42,24 @@ for name in default "$capture_guid"; do
   wait $pid || fail "$name: the capture failed"
   cat capture.summary
   [[ $seen == live || $name != default ]] || fail "the viewer read no live record during the capture"
-  grep -q "^device      capture $capture: 32-bit float, 48000 Hz, 2 ch" capture.summary || fail "$name: no device line"
+  # The summary's lines wrap at 80 columns: the device's text is read with its lines joined.
+  tr -d '\r' <capture.summary | perl -0pe 's/\n {12}/ /g' | grep -q "^device      capture $capture: 32-bit float, 48000 Hz, 2 ch" ||
+    fail "$name: no device line"
+  long=$(tr -d '\r' <capture.summary | awk 'length > 80')
+  [[ -z $long ]] || fail "$name: summary lines past 80 columns: $long"
   grep -q "^thread      real-time priority " capture.summary || fail "$name: no thread line"
   grep -q "^processed   144000 frames" capture.summary || fail "$name: not 3 s of audio"
   first=$(perl "$here/find_run.pl" in.raw <(data capture.wav)) || fail "$name: the output is not the input"
   echo "the output is the input from frame ${first:-?} on"
   [[ $(view --once "$capture_guid") == "zero "* ]] || fail "$name: the store does not hold the zero record"
   [[ $(tail -c 472 capture.bin | tr -d '\0' | wc -c) -eq 0 ]] || fail "$name: the zero record is not last"
+done
+
+echo "--seconds counts the device's frames, whatever --rate says (it is not read)"
+for rate in 1 96000; do
+  host --capture default --rate $rate --seconds 1 --output "$(win rate.wav)" >rate.summary ||
+    fail "--rate $rate: the capture failed"
+  grep -q "^processed   48000 frames" rate.summary || fail "--rate $rate: not 1 s of the device's frames"
 done
 
 echo "render of a file, alone and beside --output"

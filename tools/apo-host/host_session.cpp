@@ -13,6 +13,7 @@
 #include "tools/common/com_apartment.h"
 #include "tools/common/console_text.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/interrupts.h"
 #include "tools/common/tool_error.h"
 #include "tools/display/record_text.h"
 #include "tools/files/file_identity.h"
@@ -91,23 +92,29 @@ private:
 constexpr uint64_t kLargestBufferSamples = 16777216;
 
 // An open that fails once an interrupt came failed for it: a pipe's header cut short, a FIFO that no
-// writer opened. The run says what any interrupted run says.
-std::unique_ptr<AudioSource> OpenInput(const HostOptions& options) {
+// writer opened, a device's open that waited. The run says what any interrupted run says.
+template <typename Open>
+auto OpenedUninterrupted(const HostOptions& options, Open open) {
     try {
-        return OpenAudioFile(options.input);
+        return open();
     } catch (const ToolError&) {
         if (options.interrupted && options.interrupted->load()) throw ToolError("interrupted");
         throw;
     }
 }
 
-// A file's buffer: --buffer, else 10 ms. ToolError when it is too large to be had.
-UINT32 BufferFrames(const HostOptions& options, const StreamFormat& format) {
-    UINT32 frames = options.bufferFrames ? options.bufferFrames : std::max<UINT32>(1, format.rate / 100);
-    if (uint64_t(frames) * format.channels > kLargestBufferSamples)
-        throw ToolError("a buffer of " + std::to_string(frames) + " frames of " + std::to_string(format.channels) +
+// ToolError when a buffer is too large to be had.
+void CheckBufferSamples(UINT32 frames, UINT32 channels) {
+    if (uint64_t(frames) * channels > kLargestBufferSamples)
+        throw ToolError("a buffer of " + std::to_string(frames) + " frames of " + std::to_string(channels) +
                         " channels is too large: --buffer times --channels (or the input's channels) is at most " +
                         std::to_string(kLargestBufferSamples) + " samples");
+}
+
+// A file's buffer: --buffer, else 10 ms.
+UINT32 BufferFrames(const HostOptions& options, const StreamFormat& format) {
+    UINT32 frames = options.bufferFrames ? options.bufferFrames : std::max<UINT32>(1, format.rate / 100);
+    CheckBufferSamples(frames, format.channels);
     return frames;
 }
 
@@ -133,8 +140,11 @@ HostReport Run(const HostOptions& options, RunInput input) {
     report.rate = own.rate;
     report.pace = input.live ? Pace::Realtime : options.pace;
     report.bufferFrames = input.packets->PeriodFrames();
-    std::unique_ptr<LiveOutput> render =
-        options.render.empty() ? nullptr : OpenRender(options.render, own.rate, own.channels, report.bufferFrames);
+    // A device's period is its own (on Windows, so are its channels).
+    CheckBufferSamples(report.bufferFrames, own.channels);
+    std::unique_ptr<LiveOutput> render = options.render.empty() ? nullptr : OpenedUninterrupted(options, [&] {
+        return OpenRender(options.render, own.rate, own.channels, report.bufferFrames);
+    });
     LiveStats live;
 
     Outputs outputs(options, own, input.frames, input.live ? nullptr : options.interrupted);
@@ -177,6 +187,7 @@ HostReport Run(const HostOptions& options, RunInput input) {
                        input.frameLimit, options.interrupted, outputs.audio.get(), clock, endpoint, log, onBuffer});
         render.reset();
         input.packets.reset();
+        if (live.stop == LiveStop::Interrupt) live.interruption = InterruptCatcher::Cause();
         if (view) show(report.stats, true);
         report.publishTrouble = endpoint.Trouble();
     }
@@ -202,15 +213,23 @@ HostReport Run(const HostOptions& options, RunInput input) {
 HostReport RunHost(const HostOptions& options) {
     ComApartment apartment;
     if (!options.capture.empty()) {
-        const uint64_t frameLimit = options.seconds ? uint64_t(std::llround(*options.seconds * options.rate)) : 0;
-        return Run(options, {OpenCapture(options.capture, options.rate, options.channels, options.bufferFrames),
-                             frameLimit, true, frameLimit});
+        // Before the device allocates its period (on Windows the channels asked for are not the device's,
+        // which the run checks once it is open).
+        CheckBufferSamples(options.bufferFrames, options.channels);
+        std::unique_ptr<LiveInput> capture = OpenedUninterrupted(options, [&] {
+            return OpenCapture(options.capture, options.rate, options.channels, options.bufferFrames);
+        });
+        if (options.pace == Pace::Realtime) capture = AtRealTimePace(std::move(capture));
+        // In the device's frames: on Windows its rate is the engine's, not --rate.
+        const uint64_t frameLimit = options.seconds ? uint64_t(std::llround(*options.seconds * capture->Format().rate))
+                                                    : 0;
+        return Run(options, {std::move(capture), frameLimit, true, frameLimit});
     }
     if (options.input.empty()) {
         std::unique_ptr<AudioSource> sweep = MakeSweep(options.rate, options.channels, options.seconds.value_or(10));
         return Run(options, FileInput(options, *sweep));
     }
-    std::unique_ptr<AudioSource> source = OpenInput(options);
+    std::unique_ptr<AudioSource> source = OpenedUninterrupted(options, [&] { return OpenAudioFile(options.input); });
     if (options.seconds) source = FirstSeconds(std::move(source), *options.seconds);
     return Run(options, FileInput(options, *source));
 }

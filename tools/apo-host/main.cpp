@@ -40,9 +40,9 @@ int HostMain(int argc, char** argv) {
     app.add_option("--endpoint", options.endpoint, std::string("the endpoint: ") + kEndpointForms)
         ->default_str(DefaultEndpointText());
     app.add_flag("--list-endpoints", listEndpoints, "print the endpoints and exit");
-    auto* capture = app.add_option("--capture", options.capture,
-                                   "a live input instead of a file: an ALSA PCM, on Windows an endpoint (\"default\")")
-                        ->excludes(input);
+    app.add_option("--capture", options.capture,
+                   "a live input instead of a file: an ALSA PCM, on Windows an endpoint (\"default\")")
+        ->excludes(input);
     app.add_option("--render", options.render,
                    "plays the processed stream live: an ALSA PCM, on Windows an endpoint (\"default\")");
     app.add_option("--rate", options.rate, "sweep or capture: frames per second")
@@ -60,13 +60,13 @@ int HostMain(int argc, char** argv) {
     app.add_option("--buffer", options.bufferFrames, "frames per buffer, a live device's period [default: 10 ms]")
         ->check(NumberInRange(1, 16777216));
     std::map<std::string, Pace> paces{{"offline", Pace::Offline}, {"realtime", Pace::Realtime}};
-    app.add_option("--pace", options.pace,
-                   "offline: as fast as it goes, the spectrum a pure function of the input; realtime: a buffer "
-                   "every buffer period")
-        ->transform(CLI::CheckedTransformer(paces))
-        ->default_str("offline")
-        ->excludes(capture)
-        ->excludes("--render");
+    auto* pace = app.add_option("--pace", options.pace,
+                                "offline: as fast as it goes, the spectrum a pure function of the input; realtime: a "
+                                "buffer every buffer period, and a capture read no faster (for a device that keeps "
+                                "no clock)")
+                     ->transform(CLI::CheckedTransformer(paces))
+                     ->default_str("offline")
+                     ->excludes("--render");
     app.add_option("--output", options.output, std::string("processed audio: ") + kAudioSinkForms);
     app.add_option("--records", options.records, "every published record, 472 bytes each, back to back");
     app.add_option("--records-text", options.recordsText, "every published record as a line of 118 integers");
@@ -76,6 +76,11 @@ int HostMain(int argc, char** argv) {
         app.add_option("--store-folder", options.storeFolder, "where the endpoint store is published for spectrum-view")
             ->capture_default_str();
     if (!ParseCommandLine(app, argc, argv)) return kExitSuccess;
+    if (!options.capture.empty() && pace->count() && options.pace == Pace::Offline)
+        throw ToolError(
+            "--capture excludes --pace offline: a capture runs at the device's pace, or at most in real "
+            "time (--pace realtime)",
+            kExitUsage);
 
     if (listEndpoints) return PrintEndpoints();
     options.endpoint = ParseEndpoint(options.endpoint);

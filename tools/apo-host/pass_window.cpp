@@ -17,7 +17,9 @@ std::string Milliseconds(PassWindow::Clock::duration time) {
     return std::to_string(std::chrono::duration_cast<Ms>(time).count()) + " ms";
 }
 
-constexpr const char* kAdvice = ": use fewer channels, a lower rate, a less loaded machine or --pace realtime";
+constexpr const char* kAdvice =
+    ": run again on a less loaded machine, with fewer channels or a lower rate, or give --pace realtime, which "
+    "does not count on the host keeping up";
 
 }  // namespace
 
@@ -25,14 +27,20 @@ PassWindow::Clock::time_point PassWindow::Wake() const { return waitFrom_ + kHan
 
 void PassWindow::CheckHandedOver(Clock::time_point handedOver) const {
     if (handedOver <= Wake()) return;
-    throw ToolError("the analysis pass may have come before its " + Milliseconds(kPeriod) +
-                    " of audio was handed over (that ended " + Milliseconds(handedOver - waitFrom_) +
-                    " into the thread's " + Milliseconds(kPeriod) + " wait)" + kAdvice);
+    throw ToolError("the host fell behind the analysis: handing the effect " + Milliseconds(kPeriod) +
+                    " of audio took " + Milliseconds(handedOver - waitFrom_) +
+                    ", and the analysis thread runs its pass " + Milliseconds(kPeriod) +
+                    " after the last one whatever the host does, so the pass may have seen "
+                    "part of it" +
+                    kAdvice);
 }
 
 void PassWindow::Published(Clock::time_point seen, Clock::time_point unseen) {
     if (seen < Wake())
-        throw ToolError("the analysis pass came " + Milliseconds(seen - waitFrom_) + " into the thread's " +
-                        Milliseconds(kPeriod) + " wait, maybe before its audio was handed over" + kAdvice);
+        throw ToolError("the analysis thread ran its pass " + Milliseconds(seen - waitFrom_) + " after the last one, " +
+                        "sooner than the " + Milliseconds(kPeriod) +
+                        " the host counts on, so the pass may have seen "
+                        "part of its audio" +
+                        kAdvice);
     waitFrom_ = std::max(Wake(), unseen);
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -11,6 +13,7 @@
 #include "tools/apo-host/sample_peak.h"
 #include "tools/audio/realtime_priority.h"
 #include "tools/audio/stream_format.h"
+#include "tools/common/interrupts.h"
 
 namespace {
 
@@ -59,11 +62,16 @@ public:
 
 private:
     void Loop(const std::atomic<bool>& stop, const std::atomic<bool>* interrupted) {
+        auto stopped = [&] {
+            return stop.load(std::memory_order_relaxed) ||
+                   (interrupted && interrupted->load(std::memory_order_relaxed));
+        };
         uint64_t done = 0;
         bool gap = false;
-        while (!stop.load(std::memory_order_relaxed) &&
-               !(interrupted && interrupted->load(std::memory_order_relaxed))) {
+        while (!stopped()) {
             Packet packet = input_.Next(in_.data());
+            // A read that an interrupt ended may have cut the packet's samples short.
+            if (stopped()) break;
             switch (packet.event) {
             case PacketEvent::Data:
                 break;
@@ -95,15 +103,18 @@ private:
             slot.apoProcessSeconds = Seconds(Clock::now() - before);
             live_.longestApoProcess = std::max(live_.longestApoProcess, slot.apoProcessSeconds);
             slot.frames = frames;
-            Packet played = render_ ? render_->Write(slot.samples.data(), frames)
-                                    : Packet{PacketEvent::Data, frames, nullptr};
             ring_.Push();
             done += frames;
             log_.SetPosition(done);
-            if (played.event == PacketEvent::Xrun) live_.xruns += 1;
-            if (played.event == PacketEvent::Lost)
-                return Fail("the render device was lost after " + AudioSecondsText(done, input_.Format().rate) + ": " +
-                            played.why);
+            // A render device that stops taking packets holds the stream only until a stop.
+            for (size_t played = 0; render_ && played < frames && !stopped();) {
+                Packet written = render_->Write(slot.samples.data() + played * channels_, frames - played);
+                if (written.event == PacketEvent::Lost)
+                    return Fail("the render device was lost after " + AudioSecondsText(done, input_.Format().rate) +
+                                ": " + written.why);
+                if (written.event == PacketEvent::Xrun) live_.xruns += 1;
+                played += written.frames;
+            }
             if (frameLimit_ && done >= frameLimit_) return;
         }
         live_.stop = LiveStop::Interrupt;
@@ -135,20 +146,42 @@ private:
 };
 
 // Ends the stream's thread on every way out: asks it to stop, takes what it still hands on, joins it.
+// Once a stop or an interrupt came, a watcher ends the device's call the thread may be blocked in
+// (a FIFO's read that never returns), again each wait until the thread has ended.
 class RunningThread {
 public:
     RunningThread(StreamThread& stream, PacketRing& ring, const std::atomic<bool>* interrupted)
-        : ring_(ring), thread_([this, &stream, interrupted] { stream.Run(stop_, interrupted); }) {}
+        : ring_(ring),
+          thread_([this, &stream, interrupted] { stream.Run(stop_, interrupted); }),
+          watcher_([this, interrupted] { Watch(interrupted); }) {}
     ~RunningThread() {
         stop_ = true;
         while (ring_.Next()) ring_.Pop();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
+        }
+        endedChanged_.notify_one();
+        watcher_.join();
         thread_.join();
     }
 
 private:
+    static constexpr std::chrono::milliseconds kWatch{100};
+
+    void Watch(const std::atomic<bool>* interrupted) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!endedChanged_.wait_for(lock, kWatch, [this] { return ended_; }))
+            if (stop_ || (interrupted && *interrupted)) EndBlockingCall(thread_);
+    }
+
     PacketRing& ring_;
     std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable endedChanged_;
+    bool ended_ = false;
     std::thread thread_;
+    std::thread watcher_;
 };
 
 // Where the stream's packets go through APOProcess, and where the host takes each from after.
@@ -305,6 +338,7 @@ StreamStats RunStream(const Stream& stream) {
     locked.Unlock();
     stream.endpoint.ReadRecord(true);
     stats.wallSeconds = Seconds(Clock::now() - start);
-    if (stream.render) stream.render->Drain();
+    // An interrupt stops the sound at once: a consumer that stalled would hold a drain for ever.
+    if (stream.render && stream.live->stop != LiveStop::Interrupt) stream.render->Drain();
     return stats;
 }

@@ -52,7 +52,8 @@ struct LiveStats {
     double longestApoProcess = 0;  // seconds, of one packet
     double loopSeconds = 0;        // the stream's thread from its first read to its last packet
     LiveStop stop = LiveStop::Length;
-    std::string failure;  // with LiveStop::Failure, the one line that says why
+    std::string failure;       // with LiveStop::Failure, the one line that says why
+    std::string interruption;  // with LiveStop::Interrupt, what came ("Ctrl+C", "SIGTERM", ...), when known
 };
 
 // What a stream runs on, and who hears of it.

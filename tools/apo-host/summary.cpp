@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/analysis_thread.h"
 #include "tools/apo-host/unanalysed_audio.h"
 
 namespace {
@@ -66,11 +67,26 @@ private:
     std::vector<std::string> lines_;
 };
 
+// A live capture that came far faster than real time (a device that keeps no clock): the analysis,
+// on wall time, had no period of it.
+std::string NoClockText(const HostReport& report) {
+    const double audio = double(report.stats.frames) / report.rate;
+    if (!report.live || report.spectra > 0 || audio < kAnalysisPeriodMs / 1000.0 ||
+        report.stats.wallSeconds * 2 > audio)
+        return "";
+    return Format(
+        "no spectrum: the device delivered %.3f s of audio in %.3f s, and the analysis runs on wall "
+        "time: for a device that keeps no clock (a plain file), give --pace realtime",
+        audio, report.stats.wallSeconds);
+}
+
 std::vector<std::string> Records(const HostReport& report) {
     std::string count = Format("%zu published (%zu spectra", report.records, report.spectra);
     if (report.zeroRecordLast) count += ", then the zero record";
     std::vector<std::string> parts{count + ")"};
-    std::string unanalysed = UnanalysedAudioText(report.spectra, report.spectraEnd, report.stats.frames, report.rate);
+    std::string unanalysed = NoClockText(report);
+    if (unanalysed.empty())
+        unanalysed = UnanalysedAudioText(report.spectra, report.spectraEnd, report.stats.frames, report.rate);
     if (!unanalysed.empty()) parts.push_back(unanalysed);
     const PublishTrouble& trouble = report.publishTrouble;
     if (trouble.failedWrites)
@@ -97,14 +113,14 @@ std::string PacketSizes(const LiveStats& live) {
     return text.empty() ? "none" : text;
 }
 
-const char* Stopped(LiveStop stop) {
-    switch (stop) {
+std::string Stopped(const LiveStats& live) {
+    switch (live.stop) {
     case LiveStop::Length:
         return "after --seconds";
     case LiveStop::InputEnd:
         return "at the input's end";
     case LiveStop::Interrupt:
-        return "by an interrupt (Ctrl+C)";
+        return "by " + (live.interruption.empty() ? std::string("an interrupt") : live.interruption);
     default:
         return "by a failure of the device";
     }
@@ -115,7 +131,7 @@ void AddLive(Summary& summary, const HostReport& report, const LiveStats& live) 
     std::vector<std::string> devices;
     for (const std::string* device : {&live.inputDevice, &live.renderDevice})
         if (!device->empty()) devices.push_back(*device);
-    if (!devices.empty()) summary.AddNames("device", devices);
+    if (!devices.empty()) summary.Add("device", devices);
     double audio = double(report.stats.frames) / report.rate;
     summary.Add("packets", {PacketSizes(live) +
                             Format("; %llu silent, %llu discontinuities, %llu xruns, %llu suspends",
@@ -126,7 +142,7 @@ void AddLive(Summary& summary, const HostReport& report, const LiveStats& live) 
                            Format("APOProcess %.3f %% of real time, the longest packet %.3f ms of its %.1f ms",
                                   audio > 0 ? report.stats.apoProcessSeconds / audio * 100.0 : 0.0,
                                   live.longestApoProcess * 1000.0, 1000.0 * report.bufferFrames / report.rate)});
-    summary.Add("stopped", {Stopped(live.stop)});
+    summary.Add("stopped", {Stopped(live)});
 }
 
 }  // namespace
@@ -136,7 +152,12 @@ std::vector<std::string> SummaryLines(const HostReport& report) {
     double audio = double(s.frames) / report.rate;
     double processing = s.apoProcessSeconds + report.analysisCpuSeconds;
     Summary summary;
-    summary.AddNames("input", {report.input});
+    // A file's name is shown whole; a capture device's text breaks as any text does.
+    const bool capture = report.live && !report.live->inputDevice.empty();
+    if (capture)
+        summary.Add("input", {report.input});
+    else
+        summary.AddNames("input", {report.input});
     summary.Add("asked", {report.asked});
     summary.Add("agreed", {"input " + report.agreedInput, "output " + report.agreedOutput});
     summary.Add("processed", {Format("%llu frames in %llu buffers of %u frames:", (unsigned long long)s.frames,

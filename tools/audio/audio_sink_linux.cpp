@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstring>
@@ -117,6 +118,7 @@ int AudioFileFormat(const std::string& path, UINT32 rate, UINT32 channels, uint6
 // format asks for: the host writes that container itself, every length known and in 32 bits.
 struct AudioSink::State {
     SNDFILE* sound = nullptr;  // every other container
+    UINT32 rate = 0;
     UINT32 channels = 0;
     uint64_t declaredFrames = 0;  // in the float WAV's header
     uint64_t writtenFrames = 0;
@@ -131,6 +133,7 @@ AudioSink::AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint
     info.channels = int(channels);
     info.format = AudioFileFormat(path, rate, channels, frames);
     if (info.format == (SF_FORMAT_WAV | SF_FORMAT_FLOAT)) {
+        state_->rate = rate;
         state_->channels = channels;
         state_->declaredFrames = frames;
         std::vector<uint8_t> header = FloatWavHeader(rate, channels, frames);
@@ -160,8 +163,13 @@ void AudioSink::Write(const float* samples, size_t frames) {
 }
 
 void AudioSink::Finish() {
-    if (!state_->sound) {
-        if (state_->writtenFrames != state_->declaredFrames)
+    State& s = *state_;
+    if (!s.sound) {
+        if (s.writtenFrames == s.declaredFrames) return;
+        // A stream stopped before its length (a live capture's Ctrl+C): the header says what came,
+        // where the file can be rewritten.
+        std::vector<uint8_t> header = FloatWavHeader(s.rate, s.channels, s.writtenFrames);
+        if (pwrite(int(file_.NativeFile()), header.data(), header.size(), 0) != ssize_t(header.size()))
             throw CannotWrite(file_.Target(), "the audio ended before the length its header declares");
         return;
     }

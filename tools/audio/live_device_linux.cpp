@@ -185,9 +185,10 @@ public:
             }
             Packet recovered = pcm_.Recover(int(written));
             if (recovered.event == PacketEvent::Lost) return recovered;
-            xrun = xrun || recovered.event != PacketEvent::Timeout;
+            if (recovered.event == PacketEvent::Timeout) break;
+            xrun = true;
         }
-        return {xrun ? PacketEvent::Xrun : PacketEvent::Data, frames, nullptr};
+        return {xrun ? PacketEvent::Xrun : PacketEvent::Data, done, nullptr};
     }
     void Drain() override { snd_pcm_drain(pcm_.get()); }
 

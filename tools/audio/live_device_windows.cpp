@@ -230,7 +230,8 @@ public:
     double LatencySeconds() const override { return client_.LatencySeconds(); }
     Packet Write(const float* samples, size_t frames) override {
         const size_t channels = client_.Channels();
-        while (frames > 0) {
+        size_t done = 0;
+        while (done < frames) {
             UINT32 padding = 0;
             HRESULT hr = client_.get()->GetCurrentPadding(&padding);
             if (FAILED(hr)) return client_.Lost(hr);
@@ -238,18 +239,17 @@ public:
             if (room == 0) {
                 Packet started = client_.Start();
                 if (started.event != PacketEvent::Data) return started;
-                WaitForSingleObject(client_.Event(), kWaitMs);
+                if (WaitForSingleObject(client_.Event(), kWaitMs) == WAIT_TIMEOUT) break;
                 continue;
             }
-            const UINT32 now = UINT32(std::min<size_t>(room, frames));
+            const UINT32 now = UINT32(std::min<size_t>(room, frames - done));
             BYTE* data = nullptr;
             if (FAILED(hr = render_->GetBuffer(now, &data))) return client_.Lost(hr);
-            FromFloat(client_.Samples(), samples, data, now * channels);
+            FromFloat(client_.Samples(), samples + done * channels, data, now * channels);
             render_->ReleaseBuffer(now, 0);
-            samples += now * channels;
-            frames -= now;
+            done += now;
         }
-        return {PacketEvent::Data, 0, nullptr};
+        return {PacketEvent::Data, done, nullptr};
     }
     // Until the buffer has played; the client's release flushes what the platform still holds.
     void Drain() override {

@@ -35,7 +35,8 @@ public:
     // The stream's latency through the device: Linux its buffer, Windows the client's stream
     // latency. 0 for a file.
     virtual double LatencySeconds() const = 0;
-    // Up to a period of interleaved float samples; waits at most about 100 ms.
+    // Up to a period of interleaved float samples; waits at most about 100 ms, or until an
+    // interrupt ends the wait (EndBlockingCall), when the packet's samples may be cut short.
     virtual Packet Next(float* samples) = 0;
 };
 
@@ -44,7 +45,9 @@ public:
     virtual ~LiveOutput() = default;
     virtual std::string DeviceText() const = 0;
     virtual double LatencySeconds() const = 0;
-    // Blocks while the device's buffer is full. Data when written.
+    // Waits while the device's buffer is full, at most about 100 ms or until an interrupt ends the
+    // wait (EndBlockingCall): Data when all was written, Timeout with the `frames` written when
+    // the wait ended first.
     virtual Packet Write(const float* samples, size_t frames) = 0;
     // Plays what the device holds, so that all of it is heard (or written) before it closes.
     virtual void Drain() = 0;
@@ -52,3 +55,7 @@ public:
 
 // A file or the sweep, in packets of `periodFrames`, for playing to a render device.
 std::unique_ptr<LiveInput> FilePackets(AudioSource& source, UINT32 periodFrames);
+
+// `input` read no faster than real time: for a capture device that keeps no clock (ALSA's file
+// plugin reading a plain file).
+std::unique_ptr<LiveInput> AtRealTimePace(std::unique_ptr<LiveInput> input);

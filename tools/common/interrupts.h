@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <thread>
 
 // What a write the system refuses does: to a pipe whose reader went away, or past the file size
 // limit (ulimit -f). Windows knows only the failed write.
@@ -26,4 +27,13 @@ public:
 
     // Set from the handlers once an interrupt came.
     const std::atomic<bool>& Interrupted() const;
+    // What the first interrupt was, for a person: "Ctrl+C", "SIGTERM", ...; "" before any.
+    static const char* Cause();
 };
+
+// Ends the system call `thread` is blocked in (a device's read of a stalled FIFO), as an
+// interrupt ends the main thread's: Linux signals it (SIGURG, caught doing nothing, without
+// SA_RESTART, once an InterruptCatcher exists); on Windows every wait of the tools is bounded,
+// and nothing is needed. Call again until the thread has seen the interrupt: a signal that came
+// just before the call began does not end it.
+void EndBlockingCall(std::thread& thread);

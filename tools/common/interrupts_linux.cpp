@@ -1,11 +1,31 @@
 #include "tools/common/interrupts.h"
 
+#include <pthread.h>
+
 #include <csignal>
 
 namespace {
 
 std::atomic<bool> interrupted{false};
-void Interrupt(int) { interrupted = true; }
+std::atomic<const char*> cause{""};
+
+const char* CauseOf(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "Ctrl+C";
+    case SIGTERM:
+        return "SIGTERM";
+    default:
+        return "SIGHUP (the terminal closed)";
+    }
+}
+
+void Interrupt(int signal) {
+    const char* none = "";
+    cause.compare_exchange_strong(none, CauseOf(signal));
+    interrupted = true;
+}
+void EndCall(int) {}
 
 }  // namespace
 
@@ -19,6 +39,10 @@ InterruptCatcher::InterruptCatcher(RefusedWrites refusedWrites) {
     struct sigaction hangUp {};
     sigaction(SIGHUP, nullptr, &hangUp);
     if (hangUp.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
+    struct sigaction endCall {};
+    endCall.sa_handler = EndCall;
+    sigemptyset(&endCall.sa_mask);
+    sigaction(SIGURG, &endCall, nullptr);
     if (refusedWrites == RefusedWrites::FailTheWrite) {
         std::signal(SIGPIPE, SIG_IGN);
         std::signal(SIGXFSZ, SIG_IGN);
@@ -28,3 +52,7 @@ InterruptCatcher::InterruptCatcher(RefusedWrites refusedWrites) {
 InterruptCatcher::~InterruptCatcher() = default;
 
 const std::atomic<bool>& InterruptCatcher::Interrupted() const { return interrupted; }
+
+const char* InterruptCatcher::Cause() { return cause; }
+
+void EndBlockingCall(std::thread& thread) { pthread_kill(thread.native_handle(), SIGURG); }
