@@ -1,9 +1,12 @@
-"""console_pty.py [--says TEXT] NAME COLUMNS ROWS SECONDS WINE PROGRAM [ARGS...]: a Windows program
-under Wine on a pseudo-terminal, as a person in a terminal sees it. After SECONDS it gets a Ctrl-C typed, as
-a person ends a view. What reached the terminal is played on a small screen model and checked:
-UTF-8 with no double encoding, no escape sequence shown as text, the view redrawn in place
-without scrolling the terminal, its two panels drawn, and nothing of it left at the end; or, with
---says, that the terminal shows TEXT (a message or a summary line) as written."""
+"""console_pty.py [--says TEXT] [--typed LINES] NAME COLUMNS ROWS SECONDS WINE PROGRAM [ARGS...]: a
+Windows program under Wine on a pseudo-terminal, as a person in a terminal sees it. With --typed,
+the terminal already shows LINES lines (a prompt and a command line that wrapped, or a screen full
+of them) and the program starts on the row below. After SECONDS it gets a Ctrl-C typed, as a person
+ends a view. What reached the terminal is played on a small screen model and checked: UTF-8 with
+no double encoding, no escape sequence shown as text, the view redrawn in place (the terminal
+scrolled by no more than the typed lines, none of the view scrolled away), its two panels drawn,
+and nothing of it left at the end; or, with --says, that the terminal shows TEXT (a message or a
+summary line) as written."""
 import os
 import pty
 import re
@@ -18,6 +21,10 @@ import time
 says = None
 if sys.argv[1] == "--says":
     says = sys.argv[2]
+    del sys.argv[1:3]
+typed = 0
+if sys.argv[1] == "--typed":
+    typed = int(sys.argv[2])
     del sys.argv[1:3]
 name, columns, rows, seconds = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
 argv = sys.argv[5:]
@@ -68,11 +75,15 @@ if re.search(r"(?<!\x1b)\[[0-9;]*[AJH]", text):
 
 
 class Screen:
-    """Rows of characters, the cursor, and the line feeds that scrolled the terminal."""
+    """Rows of characters, the cursor, and the lines that scrolled off the top."""
 
     def __init__(self):
         self.cells = [[" "] * columns for _ in range(rows)]
-        self.row = self.column = self.scrolls = 0
+        self.row = self.column = 0
+        self.scrolled = []
+        # What was typed before the program started, the cursor on the row below it.
+        for line in range(typed):
+            self.feed(f"$ typed line {line}\r\n")
 
     def feed(self, text):
         i = 0
@@ -89,7 +100,7 @@ class Screen:
                 if self.row + 1 < rows:
                     self.row += 1
                 else:
-                    self.scrolls += 1
+                    self.scrolled.append("".join(self.cells[0]).rstrip())
                     self.cells = self.cells[1:] + [[" "] * columns]
             elif c >= " ":
                 if self.column < columns:
@@ -130,10 +141,15 @@ else:
     for panel in ("74 band levels", "34 bin levels", "135 |"):
         if panel not in text:
             fail(f"no '{panel}' drawn")
-    if screen.scrolls > 0:
-        fail(f"the terminal scrolled {screen.scrolls} times: the view did not redraw in place")
-    if any(line.startswith(("135 |", "    +--")) for line in shown):
-        fail("the view's chart was left on the terminal")
+    # Only the typed lines may go up into the scrollback, so that the view has the rows below.
+    if len(screen.scrolled) > typed:
+        fail(f"the terminal scrolled {len(screen.scrolled)} times: the view did not redraw in place")
+    # The view's lines: its charts, their axes and the progress line.
+    view_lines = ("135 |", "    |", "  0 |", "    +--", "  Hz ", "[")
+    if any(line.startswith(view_lines) for line in screen.scrolled):
+        fail("the view scrolled away")
+    if any(line.startswith(view_lines) for line in shown):
+        fail("the view was left on the terminal")
 if failures:
     print(f"{name}: exit status {code}; the terminal shows:", *shown, sep="\n")
     print(*(f"FAIL: {name}: {what}" for what in failures), sep="\n", file=sys.stderr)

@@ -2,7 +2,8 @@
 # pe_layout.sh OBJDUMP NM MODULE [PROGRAM...]: the module's real-time code and data lie in its
 # sections RT_CODE and RT_DATA, read from its section table and symbol table; what RT_CODE runs and
 # reads stays there, read from its disassembly; and the module and every program given import
-# system DLLs only, none of the compiler's runtime.
+# the system's known DLLs only: none of the compiler's runtime, nothing a program's folder can
+# replace.
 set -euo pipefail
 objdump=$1 nm=$2 module=$3
 shift 3
@@ -91,13 +92,17 @@ rt_code_stays_resident() {
 }
 rt_code_stays_resident
 
-system_dlls='^(kernel32|advapi32|user32|ole32|oleaut32|msvcrt|version|shell32|winmm|gdi32)\.dll$'
+# The system's known DLLs (HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs on
+# Windows; Wine keeps no such key) load from the system folder whatever the search order. Any other
+# DLL that a program imports is looked for beside the program first, where a download folder may
+# hold one of that name: such a DLL is loaded at run time from the system folder instead.
+known_dlls='^(advapi32|clbcatq|combase|comdlg32|coml2|difxapi|gdi32|gdiplus|imagehlp|imm32|kernel32|msctf|msvcrt|normaliz|nsi|ole32|oleaut32|psapi|rpcrt4|sechost|setupapi|shcore|shell32|shlwapi|user32|wldap32|ws2_32)\.dll$'
 for file in "$module" "$@"; do
   for dll in $("$objdump" -p "$file" | awk '/DLL Name:/ { print $3 }'); do
-    if [[ ${dll,,} =~ $system_dlls ]]; then
+    if [[ ${dll,,} =~ $known_dlls ]]; then
       echo "${file##*/} imports $dll"
     else
-      fail "${file##*/} imports $dll, not a system DLL"
+      fail "${file##*/} imports $dll, which is not a known DLL: it would load from beside the program"
     fi
   done
 done

@@ -59,26 +59,27 @@ AudioSink::AudioSink(const std::string& path, UINT32 rate, UINT32 channels, uint
     e.data.ckid = mmioFOURCC('d', 'a', 't', 'a');
     // A format other than integer PCM carries its length in frames in a fact chunk.
     DWORD noFrames = 0;
-    bool written = mmioCreateChunk(e.mmio, &e.riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR &&
-                   mmioCreateChunk(e.mmio, &format, 0) == MMSYSERR_NOERROR &&
-                   mmioWrite(e.mmio, reinterpret_cast<const char*>(&wave), waveBytes) == waveBytes &&
-                   mmioAscend(e.mmio, &format, 0) == MMSYSERR_NOERROR &&
-                   mmioCreateChunk(e.mmio, &e.fact, 0) == MMSYSERR_NOERROR &&
-                   mmioWrite(e.mmio, reinterpret_cast<const char*>(&noFrames), sizeof(noFrames)) == sizeof(noFrames) &&
-                   mmioAscend(e.mmio, &e.fact, 0) == MMSYSERR_NOERROR &&
-                   mmioCreateChunk(e.mmio, &e.data, 0) == MMSYSERR_NOERROR;
+    bool written = Mmio().createChunk(e.mmio, &e.riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR &&
+                   Mmio().createChunk(e.mmio, &format, 0) == MMSYSERR_NOERROR &&
+                   Mmio().write(e.mmio, reinterpret_cast<const char*>(&wave), waveBytes) == waveBytes &&
+                   Mmio().ascend(e.mmio, &format, 0) == MMSYSERR_NOERROR &&
+                   Mmio().createChunk(e.mmio, &e.fact, 0) == MMSYSERR_NOERROR &&
+                   Mmio().write(e.mmio, reinterpret_cast<const char*>(&noFrames), sizeof(noFrames)) ==
+                       sizeof(noFrames) &&
+                   Mmio().ascend(e.mmio, &e.fact, 0) == MMSYSERR_NOERROR &&
+                   Mmio().createChunk(e.mmio, &e.data, 0) == MMSYSERR_NOERROR;
     if (!written) throw CannotWrite(path, MmioFailureText(e.mmio));
 }
 
 AudioSink::~AudioSink() {
-    if (state_->mmio) mmioClose(state_->mmio, 0);
+    if (state_->mmio) Mmio().close(state_->mmio, 0);
 }
 
 void AudioSink::Write(const float* samples, size_t frames) {
     if (AudioBytes(uint64_t(state_->frames) + frames, state_->channels, sizeof(float)) > kLargestAudio)
         throw TooLarge(file_.Target(), "more");
     LONG bytes = LONG(frames * state_->channels * sizeof(float));
-    if (mmioWrite(state_->mmio, reinterpret_cast<const char*>(samples), bytes) != bytes)
+    if (Mmio().write(state_->mmio, reinterpret_cast<const char*>(samples), bytes) != bytes)
         throw CannotWrite(file_.Target(), MmioFailureText(state_->mmio));
     state_->frames += DWORD(frames);
 }
@@ -86,11 +87,12 @@ void AudioSink::Write(const float* samples, size_t frames) {
 void AudioSink::Finish() {
     State& e = *state_;
     // The sizes go in as each chunk is ascended from; the frames into the fact chunk's field.
-    bool written = mmioAscend(e.mmio, &e.data, 0) == MMSYSERR_NOERROR &&
-                   mmioSeek(e.mmio, LONG(e.fact.dwDataOffset), SEEK_SET) == LONG(e.fact.dwDataOffset) &&
-                   mmioWrite(e.mmio, reinterpret_cast<const char*>(&e.frames), sizeof(e.frames)) == sizeof(e.frames) &&
-                   mmioSeek(e.mmio, 0, SEEK_END) > 0 && mmioAscend(e.mmio, &e.riff, 0) == MMSYSERR_NOERROR;
+    bool written = Mmio().ascend(e.mmio, &e.data, 0) == MMSYSERR_NOERROR &&
+                   Mmio().seek(e.mmio, LONG(e.fact.dwDataOffset), SEEK_SET) == LONG(e.fact.dwDataOffset) &&
+                   Mmio().write(e.mmio, reinterpret_cast<const char*>(&e.frames), sizeof(e.frames)) ==
+                       sizeof(e.frames) &&
+                   Mmio().seek(e.mmio, 0, SEEK_END) > 0 && Mmio().ascend(e.mmio, &e.riff, 0) == MMSYSERR_NOERROR;
     std::string failure = written ? "" : MmioFailureText(e.mmio);
-    bool closed = mmioClose(std::exchange(e.mmio, nullptr), 0) == MMSYSERR_NOERROR;
+    bool closed = Mmio().close(std::exchange(e.mmio, nullptr), 0) == MMSYSERR_NOERROR;
     if (!written || !closed) throw CannotWrite(file_.Target(), written ? "mmio could not close it" : failure);
 }

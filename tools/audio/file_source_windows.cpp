@@ -31,13 +31,13 @@ struct Samples {
 Samples ReadFormat(HMMIO mmio, MMCKINFO& riff, const std::string& path) {
     MMCKINFO chunk{};
     chunk.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    if (mmioDescend(mmio, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+    if (Mmio().descend(mmio, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
         throw CannotRead(path, "it has no format chunk");
     WAVEFORMATEXTENSIBLE wave{};
     LONG size = LONG(std::min<DWORD>(chunk.cksize, sizeof(wave)));
-    if (chunk.cksize < 16 || mmioRead(mmio, reinterpret_cast<HPSTR>(&wave), size) != size)
+    if (chunk.cksize < 16 || Mmio().read(mmio, reinterpret_cast<HPSTR>(&wave), size) != size)
         throw CannotRead(path, "its format chunk is cut short");
-    mmioAscend(mmio, &chunk, 0);
+    Mmio().ascend(mmio, &chunk, 0);
     const WAVEFORMATEX& base = wave.Format;
     DWORD tag = base.wFormatTag;
     if (tag == WAVE_FORMAT_EXTENSIBLE) {
@@ -70,9 +70,9 @@ Samples ReadFormat(HMMIO mmio, MMCKINFO& riff, const std::string& path) {
 bool HasSecondDataChunk(HMMIO mmio, MMCKINFO& riff, MMCKINFO data) {
     MMCKINFO next{};
     next.ckid = data.ckid;
-    bool found = mmioAscend(mmio, &data, 0) == MMSYSERR_NOERROR &&
-                 mmioDescend(mmio, &next, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR;
-    mmioSeek(mmio, LONG(data.dwDataOffset), SEEK_SET);
+    bool found = Mmio().ascend(mmio, &data, 0) == MMSYSERR_NOERROR &&
+                 Mmio().descend(mmio, &next, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR;
+    Mmio().seek(mmio, LONG(data.dwDataOffset), SEEK_SET);
     return found;
 }
 
@@ -88,7 +88,7 @@ public:
     WavSource(std::string path, HANDLE file, HMMIO mmio, Samples samples, uint64_t declared)
         : path_(std::move(path)), file_(file), mmio_(mmio), samples_(samples), declared_(declared) {}
     ~WavSource() override {
-        mmioClose(mmio_, 0);
+        Mmio().close(mmio_, 0);
         CloseHandle(file_);
     }
 
@@ -98,7 +98,7 @@ public:
     size_t Read(float* out, size_t frames) override {
         size_t wanted = declared_ ? size_t(std::min<uint64_t>(frames, declared_ - read_)) : frames;
         bytes_.resize(wanted * samples_.blockAlign);
-        LONG got = mmioRead(mmio_, reinterpret_cast<HPSTR>(bytes_.data()), LONG(bytes_.size()));
+        LONG got = Mmio().read(mmio_, reinterpret_cast<HPSTR>(bytes_.data()), LONG(bytes_.size()));
         if (got < 0) throw CannotRead(path_, MmioFailureText(mmio_));
         size_t frameCount = size_t(got) / samples_.blockAlign;
         read_ += frameCount;
@@ -171,7 +171,7 @@ std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path) {
     }
     try {
         MMCKINFO riff{};
-        if (mmioDescend(mmio, &riff, nullptr, 0) != MMSYSERR_NOERROR || riff.ckid != FOURCC_RIFF)
+        if (Mmio().descend(mmio, &riff, nullptr, 0) != MMSYSERR_NOERROR || riff.ckid != FOURCC_RIFF)
             throw CannotRead(path, "it is not a RIFF file (on Windows the host reads WAV only)");
         if (riff.fccType != mmioFOURCC('W', 'A', 'V', 'E')) throw CannotRead(path, "it is a RIFF file, but not WAVE");
         LARGE_INTEGER size{};
@@ -181,7 +181,7 @@ std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path) {
         Samples samples = ReadFormat(mmio, riff, path);
         MMCKINFO data{};
         data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-        if (mmioDescend(mmio, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+        if (Mmio().descend(mmio, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
             throw CannotRead(path, "it has no data chunk");
         uint64_t declared = data.cksize == kUntilTheEnd ? 0 : data.cksize / samples.blockAlign;
         if (declared == 0 && data.cksize != kUntilTheEnd) throw CannotRead(path, "it holds no audio frames");
@@ -189,7 +189,7 @@ std::unique_ptr<AudioSource> OpenAudioFile(const std::string& path) {
             throw CannotRead(path, "it has a second data chunk, and a WAV file holds one");
         return std::make_unique<WavSource>(path, file, mmio, samples, declared);
     } catch (...) {
-        mmioClose(mmio, 0);
+        Mmio().close(mmio, 0);
         CloseHandle(file);
         throw;
     }

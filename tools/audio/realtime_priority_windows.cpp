@@ -3,27 +3,25 @@
 #include <windows.h>
 
 #include "tools/common/hresult_text.h"
+#include "tools/common/system_library.h"
 
 namespace {
 
+// avrt, where the platform offers it; the host runs without it.
 using SetTask = HANDLE(WINAPI*)(LPCWSTR, LPDWORD);
 using RevertTask = BOOL(WINAPI*)(HANDLE);
-
-// avrt from the system folder, where the platform offers it; the host runs without it.
-HMODULE Avrt() { return LoadLibraryExW(L"avrt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32); }
 
 }  // namespace
 
 struct RealTimePriority::State {
     HANDLE task;
+    RevertTask revert;
 };
 
 RealTimePriority::RealTimePriority() {
-    HMODULE avrt = Avrt();
-    auto set =
-        avrt ? reinterpret_cast<SetTask>(reinterpret_cast<void*>(GetProcAddress(avrt, "AvSetMmThreadCharacteristicsW")))
-             : nullptr;
-    if (!set) {
+    auto set = SystemFunction<SetTask>(L"avrt.dll", "AvSetMmThreadCharacteristicsW");
+    auto revert = SystemFunction<RevertTask>(L"avrt.dll", "AvRevertMmThreadCharacteristics");
+    if (!set || !revert) {
         text_ = "not granted: the platform offers no MMCSS (avrt.dll)";
         return;
     }
@@ -33,14 +31,10 @@ RealTimePriority::RealTimePriority() {
         text_ = "not granted: " + Win32ErrorText(GetLastError());
         return;
     }
-    state_ = std::make_unique<State>(State{task});
+    state_ = std::make_unique<State>(State{task, revert});
     text_ = "granted (MMCSS Pro Audio)";
 }
 
 RealTimePriority::~RealTimePriority() {
-    if (!state_) return;
-    HMODULE avrt = GetModuleHandleW(L"avrt.dll");
-    auto revert =
-        reinterpret_cast<RevertTask>(reinterpret_cast<void*>(GetProcAddress(avrt, "AvRevertMmThreadCharacteristics")));
-    if (revert) revert(state_->task);
+    if (state_) state_->revert(state_->task);
 }

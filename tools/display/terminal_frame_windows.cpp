@@ -10,6 +10,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -40,6 +41,25 @@ bool ActsOnSequences(HANDLE console) {
     return false;
 }
 
+// A console drawn on a terminal it does not own (Wine's on a Unix terminal) takes the row the
+// program started on as its first, and moves the cursor to another row by the terminal's own
+// numbering from the top: a frame redrawn in place would land as many rows higher as the terminal
+// showed above the program (a prompt, a command line that wrapped), leaving that many of its rows
+// behind. Walking the cursor down to the window's last row takes both to the same last row, the
+// terminal scrolling what it showed above into its history; the cursor goes back up to where it
+// was, where both now number it alike. On a console the program's own platform draws, the walk
+// changes nothing.
+void LineUpWithTerminal(HANDLE console) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(console, &info)) return;
+    COORD start = info.dwCursorPosition;
+    std::wstring down;
+    for (int row = start.Y; row < info.srWindow.Bottom; ++row) down += L"\r\n";
+    DWORD written = 0;
+    WriteConsoleW(console, down.c_str(), DWORD(down.size()), &written, nullptr);
+    SetConsoleCursorPosition(console, start);
+}
+
 }  // namespace
 
 struct TerminalFrame::State {
@@ -52,6 +72,7 @@ TerminalFrame::TerminalFrame(std::FILE* out) : out_(out) {
     bool sequences = GetConsoleMode(console, &mode) &&
                      SetConsoleMode(console, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
                      ActsOnSequences(console);
+    if (!sequences) LineUpWithTerminal(console);
     state_ = std::make_unique<State>(State{sequences});
 }
 

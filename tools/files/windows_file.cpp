@@ -5,6 +5,7 @@
 
 #include "tools/common/console_text.h"
 #include "tools/common/hresult_text.h"
+#include "tools/common/system_library.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
 
@@ -13,6 +14,24 @@ std::wstring WideName(const std::string& path, const char* verb) {
 }
 
 namespace {
+
+template <typename Function>
+Function Winmm(const char* name) {
+    auto function = SystemFunction<Function>(L"winmm.dll", name);
+    if (!function)
+        throw ToolError("cannot load winmm.dll, which reads and writes WAV files, from the system folder: " +
+                        Win32ErrorText(GetLastError()));
+    return function;
+}
+
+MmioFunctions LoadMmio() {
+    return MmioFunctions{
+        Winmm<decltype(&mmioOpenA)>("mmioOpenA"),    Winmm<decltype(&mmioClose)>("mmioClose"),
+        Winmm<decltype(&mmioRead)>("mmioRead"),      Winmm<decltype(&mmioWrite)>("mmioWrite"),
+        Winmm<decltype(&mmioSeek)>("mmioSeek"),      Winmm<decltype(&mmioDescend)>("mmioDescend"),
+        Winmm<decltype(&mmioAscend)>("mmioAscend"),  Winmm<decltype(&mmioCreateChunk)>("mmioCreateChunk"),
+        Winmm<decltype(&mmioGetInfo)>("mmioGetInfo")};
+}
 
 // adwInfo[0] and [1] hold the handle, which a 64-bit build does not fit in one DWORD; [2] the error
 // of the file operation that last failed.
@@ -76,16 +95,22 @@ LRESULT CALLBACK FileProcedure(LPSTR data, UINT message, LPARAM first, LPARAM se
 
 }  // namespace
 
+const MmioFunctions& Mmio() {
+    static const MmioFunctions functions = LoadMmio();
+    return functions;
+}
+
 HMMIO OpenMmio(HANDLE file, DWORD flags) {
     char name[32];
     std::snprintf(name, sizeof(name), "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(file)));
     MMIOINFO info{};
     info.pIOProc = FileProcedure;
-    return mmioOpenA(name, &info, flags);
+    return Mmio().open(name, &info, flags);
 }
 
 std::string MmioFailureText(HMMIO mmio) {
     MMIOINFO info{};
-    if (mmioGetInfo(mmio, &info, 0) != MMSYSERR_NOERROR || info.adwInfo[2] == ERROR_SUCCESS) return "mmio refused it";
+    if (Mmio().getInfo(mmio, &info, 0) != MMSYSERR_NOERROR || info.adwInfo[2] == ERROR_SUCCESS)
+        return "mmio refused it";
     return Win32ErrorText(info.adwInfo[2]);
 }

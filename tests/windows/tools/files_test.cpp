@@ -341,9 +341,9 @@ TEST_F(Folder, AFailedWriteNamesTheSystemsCause) {
         HMMIO mmio = OpenMmio(file, MMIO_WRITE);
         ASSERT_NE(mmio, nullptr);
         char bytes[16] = {};
-        EXPECT_EQ(mmioWrite(mmio, bytes, sizeof(bytes)), -1);
+        EXPECT_EQ(Mmio().write(mmio, bytes, sizeof(bytes)), -1);
         EXPECT_EQ(MmioFailureText(mmio), Win32ErrorText(c.error));
-        mmioClose(mmio, 0);
+        Mmio().close(mmio, 0);
         CloseHandle(file);
     }
     // The system has words for a full disk, by either of its codes.
