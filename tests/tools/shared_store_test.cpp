@@ -145,7 +145,15 @@ TEST_F(SharedStore, AHostKilledOutrightLeavesAStaleRecordAndTheEndpointFree) {
     for (int signal : {SIGKILL, SIGUSR1, SIGALRM}) {
         SCOPED_TRACE(signal);
         StartedTool killed = PublishingHost(folder_.path(), kEndpoint, "30");
-        usleep(500000);
+        // Killed once it has published a record, however long a loaded machine takes to the first.
+        bool published = false;
+        for (int tries = 0; tries < 500 && !published; ++tries) {
+            published =
+                RunTool({SPECTRUM_VIEW, "--once", "--store-folder", folder_.path(), kEndpoint}).out.rfind("live ", 0) ==
+                0;
+            if (!published) usleep(20000);
+        }
+        EXPECT_TRUE(published);
         kill(killed.pid(), signal);
         EXPECT_EQ(killed.FinishWithin(10).exitCode, 128 + signal);
         usleep(1100000);
