@@ -50,15 +50,24 @@ std::string SoundError(SNDFILE* sound) {
     return text;
 }
 
-void Append(std::vector<uint8_t>& bytes, const void* data, size_t size) {
-    const uint8_t* from = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), from, from + size);
-}
+// Bytes laid one after another into a header of a size known beforehand.
+class HeaderBytes {
+public:
+    explicit HeaderBytes(size_t size) : bytes_(size) {}
+    void Put(const void* data, size_t size) {
+        std::memcpy(bytes_.data() + at_, data, size);
+        at_ += size;
+    }
+    void PutChunkHead(const char (&id)[5], uint32_t size) {
+        Put(id, 4);
+        Put(&size, sizeof(size));
+    }
+    std::vector<uint8_t> Bytes() && { return std::move(bytes_); }
 
-void AppendChunkHead(std::vector<uint8_t>& bytes, const char (&id)[5], uint32_t size) {
-    Append(bytes, id, 4);
-    Append(bytes, &size, sizeof(size));
-}
+private:
+    std::vector<uint8_t> bytes_;
+    size_t at_ = 0;
+};
 
 // The head of a float WAV of `frames` frames: its format chunk the wave format the Windows build
 // writes, with the size of its extension (cbSize), and a fact chunk with the length in frames.
@@ -68,15 +77,16 @@ std::vector<uint8_t> FloatWavHeader(UINT32 rate, UINT32 channels, uint64_t frame
     const uint32_t formatBytes = uint32_t(sizeof(WAVEFORMATEX) + wave.Format.cbSize);
     const uint32_t dataBytes = uint32_t(AudioBytes(frames, channels, sizeof(float)));
     const uint32_t frameCount = uint32_t(frames);
-    std::vector<uint8_t> bytes;
-    AppendChunkHead(bytes, "RIFF", 4 + (8 + formatBytes) + (8 + 4) + (8 + dataBytes));
-    Append(bytes, "WAVE", 4);
-    AppendChunkHead(bytes, "fmt ", formatBytes);
-    Append(bytes, &wave, formatBytes);
-    AppendChunkHead(bytes, "fact", sizeof(frameCount));
-    Append(bytes, &frameCount, sizeof(frameCount));
-    AppendChunkHead(bytes, "data", dataBytes);
-    return bytes;
+    const uint32_t chunks = 4 + (8 + formatBytes) + (8 + 4) + 8;
+    HeaderBytes header(8 + chunks);
+    header.PutChunkHead("RIFF", chunks + dataBytes);
+    header.Put("WAVE", 4);
+    header.PutChunkHead("fmt ", formatBytes);
+    header.Put(&wave, formatBytes);
+    header.PutChunkHead("fact", sizeof(frameCount));
+    header.Put(&frameCount, sizeof(frameCount));
+    header.PutChunkHead("data", dataBytes);
+    return std::move(header).Bytes();
 }
 
 }  // namespace
