@@ -1,6 +1,6 @@
 #include "tools/apo-host/packet_ring.h"
 
-PacketRing::PacketRing(size_t slots, size_t samplesPerSlot) : slots_(slots) {
+PacketRing::PacketRing(size_t slots, size_t samplesPerSlot, size_t mark) : slots_(slots), mark_(mark) {
     for (RingSlot& slot : slots_) slot.samples.resize(samplesPerSlot);
 }
 
@@ -15,11 +15,15 @@ RingSlot& PacketRing::Free() {
 
 void PacketRing::Push() {
     const size_t pushed = pushed_.load(std::memory_order_relaxed) + 1;
-    pushed_.store(pushed, std::memory_order_release);
-    // Half a ring by the last look: look again, and wake the writer if it is so.
-    if (pushed - poppedSeen_ < slots_.size() / 2) return;
-    poppedSeen_ = popped_.load(std::memory_order_acquire);
-    if (pushed - poppedSeen_ >= slots_.size() / 2) filled_.release();
+    pushed_.store(pushed);
+    // Fewer than the mark wait by the last look: fewer wait now.
+    if (pushed - poppedSeen_ < mark_) return;
+    poppedSeen_ = popped_.load();
+    // A writer that has not yet taken all it was last woken for is awake, and takes these too.
+    if (pushed - poppedSeen_ >= mark_ && poppedSeen_ >= woken_) {
+        woken_ = pushed;
+        filled_.release();
+    }
 }
 
 void PacketRing::Close() {
@@ -32,15 +36,15 @@ RingSlot* PacketRing::Next() {
     while (pushedSeen_ == popped) {
         // The close is read first: a packet pushed before it is then seen.
         const bool closed = closed_.load(std::memory_order_acquire);
-        pushedSeen_ = pushed_.load(std::memory_order_acquire);
+        pushedSeen_ = pushed_.load();
         if (pushedSeen_ != popped) break;
         if (closed) return nullptr;
-        (void)filled_.try_acquire_for(kLook);
+        filled_.acquire();
     }
     return &slots_[popped % slots_.size()];
 }
 
 void PacketRing::Pop() {
-    popped_.store(popped_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    popped_.store(popped_.load(std::memory_order_relaxed) + 1);
     popped_.notify_one();
 }

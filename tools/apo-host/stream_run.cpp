@@ -16,9 +16,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What the writer may fall behind before the stream's thread waits: about 2 s of audio, in 4 to
-// 1024 packets.
-size_t RingSlots(UINT32 rate, UINT32 period) { return std::clamp<size_t>(2 * size_t(rate) / period, 4, 1024); }
+// The ring a live stream hands its packets on through. The writer may fall behind about 2 s of
+// audio, in 4 to 1024 packets, before the stream's thread waits; it is woken when about 50 ms wait,
+// the view's redraw period, so that the outputs, the records and the view follow the stream by no
+// more, at 20 wake-ups a second.
+PacketRing LiveRing(const LiveInput& input) {
+    const size_t rate = input.Format().rate;
+    const size_t period = input.PeriodFrames();
+    const size_t slots = std::clamp<size_t>(2 * rate / period, 4, 1024);
+    return PacketRing(slots, period * input.Format().channels, std::clamp<size_t>(rate / 20 / period, 1, slots / 2));
+}
+
 // Distinct packet sizes counted; a device delivers one or two.
 constexpr size_t kPacketSizes = 8;
 
@@ -224,8 +232,7 @@ private:
 class OnStreamThread final : public Processing {
 public:
     OnStreamThread(IAudioProcessingObjectRT* rt, const Stream& stream)
-        : ring_(RingSlots(stream.input.Format().rate, stream.input.PeriodFrames()),
-                size_t(stream.input.PeriodFrames()) * stream.input.Format().channels),
+        : ring_(LiveRing(stream.input)),
           thread_(rt, stream.input, stream.render, stream.frameLimit, stream.log, ring_, *stream.live),
           interrupted_(stream.interrupted) {
         LiveStats& live = *stream.live;
