@@ -2,7 +2,8 @@
 """apo-host's live capture beside arecord's, on the same PCM with the same period and buffer.
 
 ALSA's file plugin over the null device reads a FIFO that a feeder fills at real-time pace with a
-1 kHz tone (48 kHz stereo, 32-bit float), so each reader runs at the pace a device sets. Each run
+1 kHz tone (48 kHz stereo, 32-bit float), so each reader runs at the pace a device sets; all of it
+in /dev/shm (a tmpfs) where there is one. Each run
 records SECONDS of it: arecord into a WAV, apo-host into a WAV and a records file with its store
 published in a folder of the bench's own. The reader is pinned to one core, the feeder to the next.
 The CPU (user + system) and the context switches (voluntary + involuntary) are the reader's whole
@@ -114,7 +115,9 @@ def main():
     if not arecord:
         sys.exit("no arecord: install alsa-utils (bash tools/setup.sh)")
 
-    home = tempfile.mkdtemp(prefix="live_vs_arecord.")
+    # On a tmpfs where there is one, as a device's buffer is in memory: a FIFO on a disk's file
+    # system costs each read a journalled update of its access time.
+    home = tempfile.mkdtemp(prefix="live_vs_arecord.", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
     fifo = os.path.join(home, "in.fifo")
     os.mkfifo(fifo, 0o600)
     stores = os.path.join(home, "stores")
@@ -153,9 +156,11 @@ def main():
     for name in readers:
         print(f"{name:8}: {spread(cpu[name], 'ms CPU per s of audio')}; "
               f"{spread([s / 1000 for s in switches[name]], 'k switches a minute')}")
+    paired = [host / peer for host, peer in zip(cpu["apo-host"], cpu["arecord"])]
     print(f"ratio   : CPU {statistics.median(cpu['apo-host']) / statistics.median(cpu['arecord']):.2f}x, "
           f"switches {statistics.median(switches['apo-host']) / statistics.median(switches['arecord']):.2f}x "
-          f"apo-host to arecord; load {os.getloadavg()[0]:.2f} at the end")
+          f"apo-host to arecord; each run's CPU over the arecord run before it {spread(paired, 'x')}; "
+          f"load {os.getloadavg()[0]:.2f} at the end")
 
 
 if __name__ == "__main__":
