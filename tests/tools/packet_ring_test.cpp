@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -9,10 +10,11 @@
 
 namespace {
 
-// Every packet arrives once and in order however the two sides' speeds differ and wherever the
-// writer's mark lies: each side reads the other's index only now and then, and a stale reading
-// must never let the producer overwrite a slot the writer has not taken, nor the writer take one
-// twice, nor sleep on packets it was not woken for.
+// Every packet arrives once and in order however the two sides' speeds differ, wherever the
+// writer's mark lies and however many of the waiting packets it gives back at once: each side
+// reads the other's index only now and then, and a stale reading must never let the producer
+// overwrite a slot the writer has not taken, nor the writer take one twice, nor sleep on packets
+// it was not woken for. The slots lie back to back but at the ring's end.
 TEST(PacketRing, EveryPacketOnceInOrderWhicheverSideIsSlower) {
     constexpr size_t kPackets = 2000;
     struct Case {
@@ -20,12 +22,13 @@ TEST(PacketRing, EveryPacketOnceInOrderWhicheverSideIsSlower) {
         size_t mark;
         int producerPauseEvery;  // a short sleep after every Nth packet, 0 for none
         int consumerPauseEvery;
+        size_t popsAtMost;  // packets given back at once, 0 for all that wait
     };
-    const Case cases[] = {{4, 1, 0, 7},   {4, 2, 5, 0},   {16, 5, 0, 0},  {5, 3, 3, 11},
-                          {16, 16, 0, 0}, {200, 5, 0, 3}, {200, 5, 2, 0}, {200, 5, 0, 0}};
+    const Case cases[] = {{4, 1, 0, 7, 0},   {4, 2, 5, 0, 1},   {16, 5, 0, 0, 0},  {5, 3, 3, 11, 2},
+                          {16, 16, 0, 0, 0}, {200, 5, 0, 3, 0}, {200, 5, 2, 0, 3}, {200, 5, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.slots << " slots, mark " << c.mark << ", pauses " << c.producerPauseEvery
-                                        << "/" << c.consumerPauseEvery);
+                                        << "/" << c.consumerPauseEvery << ", pops " << c.popsAtMost);
         PacketRing ring(c.slots, 2, c.mark);
         std::thread producer([&] {
             for (size_t i = 0; i < kPackets; ++i) {
@@ -41,18 +44,26 @@ TEST(PacketRing, EveryPacketOnceInOrderWhicheverSideIsSlower) {
         });
         std::vector<size_t> seen;
         bool samplesMatch = true;
-        while (RingSlot* slot = ring.Next()) {
-            seen.push_back(slot->frames);
-            samplesMatch = samplesMatch && slot->samples[0] == float(slot->frames) &&
-                           slot->samples[1] == -float(slot->frames);
-            ring.Pop();
-            if (c.consumerPauseEvery && seen.size() % c.consumerPauseEvery == 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        bool backToBack = true;
+        while (size_t waiting = ring.Next()) {
+            const size_t taken = c.popsAtMost ? std::min(waiting, c.popsAtMost) : waiting;
+            for (size_t i = 0; i < taken; ++i) {
+                const RingSlot& slot = ring.Waiting(i);
+                seen.push_back(slot.frames);
+                samplesMatch = samplesMatch && slot.samples[0] == float(slot.frames) &&
+                               slot.samples[1] == -float(slot.frames);
+                if (i + 1 < waiting && (slot.frames + 1) % c.slots != 0)
+                    backToBack = backToBack && ring.Waiting(i + 1).samples == slot.samples + 2;
+                if (c.consumerPauseEvery && seen.size() % c.consumerPauseEvery == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+            ring.Pop(taken);
         }
         producer.join();
         ASSERT_EQ(seen.size(), kPackets);
         for (size_t i = 0; i < kPackets; ++i) ASSERT_EQ(seen[i], i);
         EXPECT_TRUE(samplesMatch);
+        EXPECT_TRUE(backToBack);
     }
 }
 
@@ -64,9 +75,9 @@ TEST(PacketRing, WriterWokenAtTheMarkAndAtTheClose) {
     PacketRing ring(8, 1, kMark);
     std::atomic<size_t> taken{0};
     std::thread writer([&] {
-        while (ring.Next()) {
-            ring.Pop();
-            taken.fetch_add(1);
+        while (size_t waiting = ring.Next()) {
+            ring.Pop(waiting);
+            taken.fetch_add(waiting);
         }
     });
     auto push = [&](size_t packets) {

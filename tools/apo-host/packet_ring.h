@@ -1,5 +1,6 @@
 // Processed packets handed from a live stream's thread to the host's main thread, which writes
-// them out: one producer, one consumer, slots allocated up front. The stream's thread never
+// them out: one producer, one consumer, the slots allocated up front, back to back in one buffer
+// so that the writer can write the packets that wait in one piece. The stream's thread never
 // allocates or locks. Each side keeps its last reading of the other's index and reads the index
 // again only when that reading says the ring is full (or empty), or, for the producer, that the
 // writer may lag `mark` packets, so that most packets cost no load of a line the other core wrote.
@@ -15,7 +16,7 @@
 #include <vector>
 
 struct RingSlot {
-    std::vector<float> samples;  // a period of processed frames
+    float* samples;  // room for a period of processed frames, right after the slot before
     size_t frames = 0;
     double apoProcessSeconds = 0;
 };
@@ -31,12 +32,15 @@ public:
     // Producer: no more packets come.
     void Close();
 
-    // Consumer: the oldest packet not yet taken, once there is one and the writer has been woken
-    // for it; null when closed and every packet taken. Pop gives its slot back.
-    RingSlot* Next();
-    void Pop();
+    // Consumer: how many packets wait, once the writer has been woken for them; 0 when closed and
+    // every packet taken. Waiting(0) is the oldest of them. Pop gives the oldest `packets` slots
+    // back.
+    size_t Next();
+    const RingSlot& Waiting(size_t i) const;
+    void Pop(size_t packets);
 
 private:
+    std::vector<float> samples_;
     std::vector<RingSlot> slots_;
     size_t mark_;
     // Each index written by one side only, on a line of its own, with the other side's last

@@ -99,12 +99,11 @@ private:
             // The effect writes its output straight into the slot the writer takes it from.
             RingSlot& slot = ring_.Free();
             const Clock::time_point before = Clock::now();
-            ProcessBuffer(rt_, in_.data(), slot.samples.data(), UINT32(frames), channels_);
+            ProcessBuffer(rt_, in_.data(), slot.samples, UINT32(frames), channels_);
             slot.apoProcessSeconds = Seconds(Clock::now() - before);
             live_.longestApoProcess = std::max(live_.longestApoProcess, slot.apoProcessSeconds);
             slot.frames = frames;
-            Packet played = render_ ? render_->Write(slot.samples.data(), frames)
-                                    : Packet{PacketEvent::Data, frames, nullptr};
+            Packet played = render_ ? render_->Write(slot.samples, frames) : Packet{PacketEvent::Data, frames, nullptr};
             ring_.Push();
             done += frames;
             log_.SetPosition(done);
@@ -149,7 +148,7 @@ public:
         : ring_(ring), thread_([this, &stream, interrupted] { stream.Run(stop_, interrupted); }) {}
     ~RunningThread() {
         stop_ = true;
-        while (ring_.Next()) ring_.Pop();
+        while (size_t waiting = ring_.Next()) ring_.Pop(waiting);
         thread_.join();
     }
 
@@ -159,7 +158,16 @@ private:
     std::thread thread_;
 };
 
-// Where the stream's packets go through APOProcess, and where the host takes each from after.
+// Processed frames the host takes at once: a packet, or the packets that wait in a live stream's
+// ring back to back, so that they cost the output one write.
+struct Processed {
+    const float* samples;
+    size_t frames;
+    uint64_t buffers;
+    double apoProcessSeconds;
+};
+
+// Where the stream's packets go through APOProcess, and where the host takes them from after.
 class Processing {
 public:
     virtual ~Processing() = default;
@@ -168,9 +176,9 @@ public:
     virtual float* Output() = 0;
     // After the lock, at `start`.
     virtual void Start(Clock::time_point start) = 0;
-    // The next packet processed; null at the stream's end.
-    virtual RingSlot* Next() = 0;
-    // The host has taken it, and `stats` count it.
+    // The next packets processed; none at the stream's end.
+    virtual std::optional<Processed> Next() = 0;
+    // The host has taken them, and `stats` count them.
     virtual void Done(const StreamStats& stats) = 0;
     // Before the unlock, on every way out.
     virtual void Stop() = 0;
@@ -186,22 +194,19 @@ public:
           rate_(stream.input.Format().rate),
           channels_(stream.input.Format().channels),
           in_(size_t(stream.input.PeriodFrames()) * channels_),
-          schedule_(rate_) {
-        out_.samples.resize(in_.size());
-    }
+          out_(in_.size()),
+          schedule_(rate_) {}
 
     float* Input() override { return in_.data(); }
-    float* Output() override { return out_.samples.data(); }
+    float* Output() override { return out_.data(); }
     void Start(Clock::time_point start) override { start_ = start; }
 
-    RingSlot* Next() override {
+    std::optional<Processed> Next() override {
         Packet packet = stream_.input.Next(in_.data());
-        if (packet.event != PacketEvent::Data) return nullptr;
+        if (packet.event != PacketEvent::Data) return std::nullopt;
         const Clock::time_point before = Clock::now();
-        ProcessBuffer(rt_, in_.data(), out_.samples.data(), UINT32(packet.frames), channels_);
-        out_.apoProcessSeconds = Seconds(Clock::now() - before);
-        out_.frames = packet.frames;
-        return &out_;
+        ProcessBuffer(rt_, in_.data(), out_.data(), UINT32(packet.frames), channels_);
+        return Processed{out_.data(), packet.frames, 1, Seconds(Clock::now() - before)};
     }
 
     void Done(const StreamStats& stats) override {
@@ -223,7 +228,7 @@ private:
     UINT32 rate_;
     UINT32 channels_;
     std::vector<float> in_;
-    RingSlot out_;
+    std::vector<float> out_;
     PassSchedule schedule_;
     Clock::time_point start_;
 };
@@ -234,7 +239,9 @@ public:
     OnStreamThread(IAudioProcessingObjectRT* rt, const Stream& stream)
         : ring_(LiveRing(stream.input)),
           thread_(rt, stream.input, stream.render, stream.frameLimit, stream.log, ring_, *stream.live),
-          interrupted_(stream.interrupted) {
+          interrupted_(stream.interrupted),
+          period_(stream.input.PeriodFrames()),
+          channels_(stream.input.Format().channels) {
         LiveStats& live = *stream.live;
         live.inputDevice = stream.input.DeviceText();
         live.renderDevice = stream.render ? stream.render->DeviceText() : "";
@@ -244,14 +251,33 @@ public:
     float* Input() override { return thread_.InBuffer(); }
     float* Output() override { return nullptr; }
     void Start(Clock::time_point) override { running_.emplace(thread_, ring_, interrupted_); }
-    RingSlot* Next() override { return ring_.Next(); }
-    void Done(const StreamStats&) override { ring_.Pop(); }
+    // All that wait, up to the ring's end or a packet cut short, after which the next slot's
+    // samples do not follow on.
+    std::optional<Processed> Next() override {
+        const size_t waiting = ring_.Next();
+        if (!waiting) return std::nullopt;
+        const RingSlot& first = ring_.Waiting(0);
+        Processed run{first.samples, first.frames, 1, first.apoProcessSeconds};
+        while (run.buffers < waiting && run.frames == run.buffers * period_) {
+            const RingSlot& next = ring_.Waiting(run.buffers);
+            if (next.samples != first.samples + run.frames * channels_) break;
+            run.frames += next.frames;
+            run.buffers += 1;
+            run.apoProcessSeconds += next.apoProcessSeconds;
+        }
+        taken_ = run.buffers;
+        return run;
+    }
+    void Done(const StreamStats&) override { ring_.Pop(taken_); }
     void Stop() override { running_.reset(); }
 
 private:
     PacketRing ring_;
     StreamThread thread_;
     const std::atomic<bool>* interrupted_;
+    size_t period_;
+    UINT32 channels_;
+    size_t taken_ = 0;
     std::optional<RunningThread> running_;
 };
 
@@ -296,12 +322,12 @@ StreamStats RunStream(const Stream& stream) {
         processing->Start(start);
         Stopping stopping{*processing};
         const UINT32 channels = stream.input.Format().channels;
-        while (RingSlot* buffer = processing->Next()) {
-            stats.peak = PeakOf(buffer->samples.data(), buffer->frames * channels, stats.peak);
-            if (stream.sink) stream.sink->Write(buffer->samples.data(), buffer->frames);
-            stats.frames += buffer->frames;
-            stats.buffers += 1;
-            stats.apoProcessSeconds += buffer->apoProcessSeconds;
+        while (std::optional<Processed> taken = processing->Next()) {
+            stats.peak = PeakOf(taken->samples, taken->frames * channels, stats.peak);
+            if (stream.sink) stream.sink->Write(taken->samples, taken->frames);
+            stats.frames += taken->frames;
+            stats.buffers += taken->buffers;
+            stats.apoProcessSeconds += taken->apoProcessSeconds;
             processing->Done(stats);
             // Offline, each record is read as its pass is run.
             if (stream.pace == Pace::Realtime) stream.endpoint.ReadRecord(false);
