@@ -17,14 +17,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The ring a live stream hands its packets on through. The writer may fall behind about 2 s of
-// audio, in 4 to 1024 packets, before the stream's thread waits; it is woken when about 50 ms wait,
-// the view's redraw period, so that the outputs, the records and the view follow the stream by no
-// more, at 20 wake-ups a second.
+// audio, in 4 to 1024 packets, before the stream's thread waits; it is woken when about 100 ms
+// wait, half an analysis period, so that the outputs follow the stream, and each record reaches the
+// records file and the view, by no more, at 10 wake-ups a second.
 PacketRing LiveRing(const LiveInput& input) {
     const size_t rate = input.Format().rate;
     const size_t period = input.PeriodFrames();
     const size_t slots = std::clamp<size_t>(2 * rate / period, 4, 1024);
-    return PacketRing(slots, period * input.Format().channels, std::clamp<size_t>(rate / 20 / period, 1, slots / 2));
+    return PacketRing(slots, period * input.Format().channels, std::clamp<size_t>(rate / 10 / period, 1, slots / 2));
 }
 
 // Distinct packet sizes counted; a device delivers one or two.
