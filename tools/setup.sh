@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build ccache pkg-config g++ clang libclang-rt-14-dev clang-format-14
           libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
-          libasound2-dev libsndfile1-dev libcli11-dev libstb-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
+          libasound2-dev alsa-utils libsndfile1-dev libcli11-dev libstb-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core)
 if [[ ${1:-} == wine ]]; then
   packages+=(wine wine32:i386 wine64 xvfb xauth)
 fi

@@ -36,6 +36,8 @@ TEST_F(LiveRun, ACapturedSignalComesOutBitIdenticalFromFrameZeroAndWhole) {
         {"default", "", "32-bit float", "packets     100 of 480 frames; 0 silent, 0 discontinuities, 0 xruns"},
         // 48000 is no multiple of 441: the last packet is cut to the length asked for.
         {"filecap", "441", "32-bit float", "packets     109 of 441 frames;"},
+        // More packets than the ring has slots: the writer takes them back to back up to its end.
+        {"filecap", "32", "32-bit float", "packets     1500 of 32 frames;"},
         {"intcap", "", "32-bit integer", "packets     100 of 480 frames;"},
     };
     const std::vector<float> signal = TestSignal(48000 * 2);

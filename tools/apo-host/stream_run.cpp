@@ -19,9 +19,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What the writer may fall behind before the stream's thread waits: about 2 s of audio, in 4 to
-// 1024 packets.
-size_t RingSlots(UINT32 rate, UINT32 period) { return std::clamp<size_t>(2 * size_t(rate) / period, 4, 1024); }
+// The ring a live stream hands its packets on through. The writer may fall behind about 2 s of
+// audio, in 4 to 1024 packets, before the stream's thread waits; it is woken when about 100 ms
+// wait, half an analysis period, so that the outputs follow the stream, and each record reaches the
+// records file and the view, by no more, at 10 wake-ups a second.
+PacketRing LiveRing(const LiveInput& input) {
+    const size_t rate = input.Format().rate;
+    const size_t period = input.PeriodFrames();
+    const size_t slots = std::clamp<size_t>(2 * rate / period, 4, 1024);
+    return PacketRing(slots, period * input.Format().channels, std::clamp<size_t>(rate / 10 / period, 1, slots / 2));
+}
+
 // Distinct packet sizes counted; a device delivers one or two.
 constexpr size_t kPacketSizes = 8;
 
@@ -99,7 +107,7 @@ private:
             // The effect writes its output straight into the slot the writer takes it from.
             RingSlot& slot = ring_.Free();
             const Clock::time_point before = Clock::now();
-            ProcessBuffer(rt_, in_.data(), slot.samples.data(), UINT32(frames), channels_);
+            ProcessBuffer(rt_, in_.data(), slot.samples, UINT32(frames), channels_);
             slot.apoProcessSeconds = Seconds(Clock::now() - before);
             live_.longestApoProcess = std::max(live_.longestApoProcess, slot.apoProcessSeconds);
             slot.frames = frames;
@@ -108,7 +116,7 @@ private:
             log_.SetPosition(done);
             // A render device that stops taking packets holds the stream only until a stop.
             for (size_t played = 0; render_ && played < frames && !stopped();) {
-                Packet written = render_->Write(slot.samples.data() + played * channels_, frames - played);
+                Packet written = render_->Write(slot.samples + played * channels_, frames - played);
                 if (written.event == PacketEvent::Lost)
                     return Fail("the render device was lost after " + AudioSecondsText(done, input_.Format().rate) +
                                 ": " + written.why);
@@ -156,7 +164,7 @@ public:
           watcher_([this, interrupted] { Watch(interrupted); }) {}
     ~RunningThread() {
         stop_ = true;
-        while (ring_.Next()) ring_.Pop();
+        while (size_t waiting = ring_.Next()) ring_.Pop(waiting);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ended_ = true;
@@ -184,7 +192,16 @@ private:
     std::thread watcher_;
 };
 
-// Where the stream's packets go through APOProcess, and where the host takes each from after.
+// Processed frames the host takes at once: a packet, or the packets that wait in a live stream's
+// ring back to back, so that they cost the output one write.
+struct Processed {
+    const float* samples;
+    size_t frames;
+    uint64_t buffers;
+    double apoProcessSeconds;
+};
+
+// Where the stream's packets go through APOProcess, and where the host takes them from after.
 class Processing {
 public:
     virtual ~Processing() = default;
@@ -193,9 +210,9 @@ public:
     virtual float* Output() = 0;
     // After the lock, at `start`.
     virtual void Start(Clock::time_point start) = 0;
-    // The next packet processed; null at the stream's end.
-    virtual RingSlot* Next() = 0;
-    // The host has taken it, and `stats` count it.
+    // The next packets processed; none at the stream's end.
+    virtual std::optional<Processed> Next() = 0;
+    // The host has taken them, and `stats` count them.
     virtual void Done(const StreamStats& stats) = 0;
     // Before the unlock, on every way out.
     virtual void Stop() = 0;
@@ -211,22 +228,19 @@ public:
           rate_(stream.input.Format().rate),
           channels_(stream.input.Format().channels),
           in_(size_t(stream.input.PeriodFrames()) * channels_),
-          schedule_(rate_) {
-        out_.samples.resize(in_.size());
-    }
+          out_(in_.size()),
+          schedule_(rate_) {}
 
     float* Input() override { return in_.data(); }
-    float* Output() override { return out_.samples.data(); }
+    float* Output() override { return out_.data(); }
     void Start(Clock::time_point start) override { start_ = start; }
 
-    RingSlot* Next() override {
+    std::optional<Processed> Next() override {
         Packet packet = stream_.input.Next(in_.data());
-        if (packet.event != PacketEvent::Data) return nullptr;
+        if (packet.event != PacketEvent::Data) return std::nullopt;
         const Clock::time_point before = Clock::now();
-        ProcessBuffer(rt_, in_.data(), out_.samples.data(), UINT32(packet.frames), channels_);
-        out_.apoProcessSeconds = Seconds(Clock::now() - before);
-        out_.frames = packet.frames;
-        return &out_;
+        ProcessBuffer(rt_, in_.data(), out_.data(), UINT32(packet.frames), channels_);
+        return Processed{out_.data(), packet.frames, 1, Seconds(Clock::now() - before)};
     }
 
     void Done(const StreamStats& stats) override {
@@ -248,7 +262,7 @@ private:
     UINT32 rate_;
     UINT32 channels_;
     std::vector<float> in_;
-    RingSlot out_;
+    std::vector<float> out_;
     PassSchedule schedule_;
     Clock::time_point start_;
 };
@@ -257,10 +271,11 @@ private:
 class OnStreamThread final : public Processing {
 public:
     OnStreamThread(IAudioProcessingObjectRT* rt, const Stream& stream)
-        : ring_(RingSlots(stream.input.Format().rate, stream.input.PeriodFrames()),
-                size_t(stream.input.PeriodFrames()) * stream.input.Format().channels),
+        : ring_(LiveRing(stream.input)),
           thread_(rt, stream.input, stream.render, stream.frameLimit, stream.log, ring_, *stream.live),
-          interrupted_(stream.interrupted) {
+          interrupted_(stream.interrupted),
+          period_(stream.input.PeriodFrames()),
+          channels_(stream.input.Format().channels) {
         LiveStats& live = *stream.live;
         live.inputDevice = stream.input.DeviceText();
         live.renderDevice = stream.render ? stream.render->DeviceText() : "";
@@ -270,14 +285,33 @@ public:
     float* Input() override { return thread_.InBuffer(); }
     float* Output() override { return nullptr; }
     void Start(Clock::time_point) override { running_.emplace(thread_, ring_, interrupted_); }
-    RingSlot* Next() override { return ring_.Next(); }
-    void Done(const StreamStats&) override { ring_.Pop(); }
+    // All that wait, up to the ring's end or a packet cut short, after which the next slot's
+    // samples do not follow on.
+    std::optional<Processed> Next() override {
+        const size_t waiting = ring_.Next();
+        if (!waiting) return std::nullopt;
+        const RingSlot& first = ring_.Waiting(0);
+        Processed run{first.samples, first.frames, 1, first.apoProcessSeconds};
+        while (run.buffers < waiting && run.frames == run.buffers * period_) {
+            const RingSlot& next = ring_.Waiting(run.buffers);
+            if (next.samples != first.samples + run.frames * channels_) break;
+            run.frames += next.frames;
+            run.buffers += 1;
+            run.apoProcessSeconds += next.apoProcessSeconds;
+        }
+        taken_ = run.buffers;
+        return run;
+    }
+    void Done(const StreamStats&) override { ring_.Pop(taken_); }
     void Stop() override { running_.reset(); }
 
 private:
     PacketRing ring_;
     StreamThread thread_;
     const std::atomic<bool>* interrupted_;
+    size_t period_;
+    UINT32 channels_;
+    size_t taken_ = 0;
     std::optional<RunningThread> running_;
 };
 
@@ -322,12 +356,12 @@ StreamStats RunStream(const Stream& stream) {
         processing->Start(start);
         Stopping stopping{*processing};
         const UINT32 channels = stream.input.Format().channels;
-        while (RingSlot* buffer = processing->Next()) {
-            stats.peak = PeakOf(buffer->samples.data(), buffer->frames * channels, stats.peak);
-            if (stream.sink) stream.sink->Write(buffer->samples.data(), buffer->frames);
-            stats.frames += buffer->frames;
-            stats.buffers += 1;
-            stats.apoProcessSeconds += buffer->apoProcessSeconds;
+        while (std::optional<Processed> taken = processing->Next()) {
+            stats.peak = PeakOf(taken->samples, taken->frames * channels, stats.peak);
+            if (stream.sink) stream.sink->Write(taken->samples, taken->frames);
+            stats.frames += taken->frames;
+            stats.buffers += taken->buffers;
+            stats.apoProcessSeconds += taken->apoProcessSeconds;
             processing->Done(stats);
             // Offline, each record is read as its pass is run.
             if (stream.pace == Pace::Realtime) stream.endpoint.ReadRecord(false);

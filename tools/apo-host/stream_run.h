@@ -74,7 +74,8 @@ struct Stream {
     PassClock& clock;
     HostEndpoint& endpoint;
     RecordLog& log;
-    // Sees the stats after every buffer, on the host's thread.
+    // Sees the stats after every buffer offline, after every run of buffers taken at once live, on
+    // the host's thread.
     std::function<void(const StreamStats&)> onBuffer;
 };
 
