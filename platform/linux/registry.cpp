@@ -65,6 +65,9 @@ struct Registry {
     std::map<ULONG_PTR, OpenKey> handles;
     ULONG_PTR nextHandle = 0x1000;
     std::vector<Failure> failures;
+    // A run killed at a moment: from then on every change fails (negative: never).
+    long writesLeft = -1;
+    LSTATUS stoppedError = ERROR_SUCCESS;
 
     Registry() { MakeRoots(); }
 
@@ -96,7 +99,11 @@ struct Registry {
         return reinterpret_cast<HKEY>(handle);
     }
 
-    LSTATUS Injected(layer::RegOp op, const Text& path, const Text* valueName) const {
+    LSTATUS Injected(layer::RegOp op, const Text& path, const Text* valueName) {
+        bool change = op == layer::RegOp::CreateKey || op == layer::RegOp::DeleteKey ||
+                      op == layer::RegOp::DeleteTree || op == layer::RegOp::SetValue || op == layer::RegOp::DeleteValue;
+        if (change && writesLeft == 0) return stoppedError;
+        if (change && writesLeft > 0) --writesLeft;
         Text foldedPath = Folded(path);
         for (const Failure& f : failures) {
             if (f.op != op || f.path != foldedPath) continue;
@@ -480,9 +487,18 @@ void FailRegistry(RegOp op, LPCWSTR keyPath, LSTATUS error, LPCWSTR valueName) {
     });
 }
 
+void FailRegistryChangesAfter(long changes, LSTATUS error) {
+    Locked([&](Registry& reg) -> LSTATUS {
+        reg.writesLeft = changes;
+        reg.stoppedError = error;
+        return ERROR_SUCCESS;
+    });
+}
+
 void ClearRegistryFailures() {
     Locked([](Registry& reg) -> LSTATUS {
         reg.failures.clear();
+        reg.writesLeft = -1;
         return ERROR_SUCCESS;
     });
 }
@@ -490,6 +506,7 @@ void ClearRegistryFailures() {
 void ResetRegistry() {
     Locked([](Registry& reg) -> LSTATUS {
         reg.failures.clear();
+        reg.writesLeft = -1;
         reg.handles.clear();
         reg.MakeRoots();
         return ERROR_SUCCESS;

@@ -287,6 +287,53 @@ TEST_F(EndpointBinding, ARemoveCutShortIsFinishedByTheNextRun) {
     EXPECT_EQ(Dump(), before);
 }
 
+// A kill after each change of an install or a remove, at every moment in turn: the next install
+// or remove leaves the endpoint as before the install, or fully installed, and never refuses.
+TEST_F(EndpointBinding, AKillAtAnyMomentIsRecoveredByTheNextRun) {
+    SetFx(kPreMix, TextValue(kForeign));
+    const std::string before = Dump();
+    Install({.replace = true});
+    const std::string installed = Dump();
+    Remove(kCapture);
+    ASSERT_EQ(Dump(), before);
+    const struct {
+        const char* name;
+        bool installedFirst;
+        std::function<void()> cut;
+        std::function<void()> recover;
+    } cases[] = {
+        {"install, then install", false, [] { Install({.replace = true}); }, [] { Install({.replace = true}); }},
+        {"install, then remove", false, [] { Install({.replace = true}); }, [] { Remove(kCapture); }},
+        {"remove, then remove", true, [] { Remove(kCapture); }, [] { Remove(kCapture); }},
+        {"remove, then install", true, [] { Remove(kCapture); }, [] { Install({.replace = true}); }},
+    };
+    for (const auto& c : cases) {
+        bool ranToTheEnd = false;
+        for (long changes = 0; !ranToTheEnd; ++changes) {
+            SetUp();
+            SetFx(kPreMix, TextValue(kForeign));
+            if (c.installedFirst) Install({.replace = true});
+            layer::FailRegistryChangesAfter(changes, ERROR_DISK_FULL);
+            ranToTheEnd = ErrorOf(c.cut) == "no error";
+            layer::ClearRegistryFailures();
+            std::string cut = Dump();
+            bool backupLeft = RegistryKey::Open(kMachineKeys, BackupKeyPath(kCapture)).has_value();
+            std::string recovery = ErrorOf(c.recover);
+            // Cut short before it changed anything, the next run is a run of its own; cut short
+            // after the backup went, a remove was done but for the tool's empty keys.
+            bool untouched = cut == (c.installedFirst ? installed : before);
+            if (!untouched && !ranToTheEnd && backupLeft) {
+                EXPECT_TRUE(recovery == "no error" || recovery.find("was cut short") != std::string::npos)
+                    << c.name << " at " << changes << ": " << recovery;
+            }
+            std::string after = Dump();
+            EXPECT_TRUE(after == before || after == installed) << c.name << " at " << changes << ":\n" << after;
+            if (after == installed) Remove(kCapture);
+            EXPECT_EQ(Dump(), before) << c.name << " at " << changes;
+        }
+    }
+}
+
 TEST(EndpointKeyOf, FindsTheFlowAndGuidOfADeviceId) {
     const struct {
         const char* id;

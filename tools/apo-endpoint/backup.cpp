@@ -49,6 +49,8 @@ std::optional<Backup> ReadBackup(const EndpointKeyName& endpoint) {
     std::optional<RegistryKey> key = RegistryKey::Open(kMachineKeys, BackupKeyPath(endpoint));
     if (!key) return std::nullopt;
     Backup backup;
+    // A run killed between making the key and writing its state: nothing else was written yet.
+    if (key->ValueNames().empty() && key->SubkeyNames().empty()) return Backup{kRemoving, {}, {}};
     std::optional<RegistryValue> state = key->Read(kState);
     std::optional<WideString> stateText = state ? ValueText(*state) : std::nullopt;
     if (!stateText || (*stateText != kInstalling && *stateText != kInstalled && *stateText != kRemoving))
@@ -70,7 +72,9 @@ std::optional<Backup> ReadBackup(const EndpointKeyName& endpoint) {
         for (const WideString& name : saved->ValueNames())
             backup.originals.push_back({subkey, name, saved->Read(name)});
     }
-    if (backup.originals.empty()) throw Damaged(endpoint, "it holds no value");
+    // One that is being written or deleted may hold part of its values: a run cut short while
+    // writing it had changed nothing yet, and one cut short while deleting it had put them back.
+    if (backup.originals.empty() && backup.state == kInstalled) throw Damaged(endpoint, "it holds no value");
     return backup;
 }
 

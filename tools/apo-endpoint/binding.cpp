@@ -116,8 +116,11 @@ std::vector<ValueChange> WantedValues(const Found& found, const InstallOptions& 
     return wanted;
 }
 
-// What the backup holds put back, each value as it is now read once, and the backup deleted.
+// What the backup holds put back, each value as it is now read once, and the backup deleted. The
+// backup says "removing" first, so that a run cut short while deleting it is not taken for one
+// cut short while writing it.
 void PutBack(const EndpointKeyName& endpoint, const Backup& backup) {
+    if (backup.state != kRemoving) SetBackupState(endpoint, kRemoving);
     WideString key = EndpointKeyPath(endpoint);
     std::vector<ValueChange> changes;
     for (const EndpointValue& original : backup.originals)
@@ -192,9 +195,12 @@ void ApplyInstall(const InstallPlan& plan) {
 
 void Remove(const EndpointKeyName& endpoint) {
     std::optional<Backup> backup = ReadBackup(endpoint);
-    if (!backup)
+    if (!backup) {
+        // A remove cut short after the backup went may have left the tool's keys above it.
+        DeleteBackup(endpoint);
         throw ToolError("endpoint " + endpoint.guid + " has no backup of apo-endpoint (" +
                         KeyText(kMachineKeys, BackupKeyPath(endpoint)) + "): nothing to put back, nothing changed");
+    }
     bool installed = backup->state == kInstalled;
     if (installed) SetBackupState(endpoint, kRemoving);
     try {
