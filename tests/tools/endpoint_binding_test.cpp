@@ -11,6 +11,7 @@
 #include "tools/apo-endpoint/binding.h"
 #include "tools/common/tool_error.h"
 #include "tools/endpoint/endpoint_id.h"
+#include "tools/module/class_keys.h"
 
 namespace {
 
@@ -26,10 +27,27 @@ const WideString kForeign = WSTR("{ABCDEF00-1111-2222-3333-444444444444}");
 
 WideString Full(const WideString& path) { return WSTR("HKEY_LOCAL_MACHINE\\") + path; }
 
+const WideString kClassKey = WSTR("CLSID\\") + WideText(kEffectClassText);
+
+// The class's registration as the module writes it, in the stand-in's classes root.
+void RegisterClassKeys() {
+    const WideString keys[] = {kClassKey + WSTR("\\InprocServer32"),
+                               WSTR("AudioEngine\\AudioProcessingObjects\\") + WideText(kEffectClassText),
+                               WSTR("AppID\\") + WideString(kAppIdText), WSTR("AppID\\ZUVODOZA.DLL"),
+                               WSTR("TypeLib\\{F17DBB9D-155D-46C6-9F53-192F9D36779F}\\1.0")};
+    for (const WideString& key : keys) RegistryKey::Create(kClassKeys, key).Write(WSTR(""), TextValue(WSTR("x")));
+}
+
+// The module gone since the install: its own unregistration cannot run, and what goes is what
+// the record names.
+const ClassRegistration kModuleGone{RegisterClassKeys, DeleteClassKeys};
+
 class EndpointBinding : public ::testing::Test {
 protected:
     void SetUp() override {
         layer::ResetRegistry();
+        // The classes root of any system has these.
+        for (const WCHAR* key : {WSTR("CLSID"), WSTR("AppID"), WSTR("TypeLib")}) RegistryKey::Create(kClassKeys, key);
         for (const EndpointKeyName& endpoint : {kCapture, kRender}) {
             RegistryKey key = RegistryKey::Create(kMachineKeys, EndpointKeyPath(endpoint));
             key.Write(WSTR("DeviceState"), {REG_DWORD, {1, 0, 0, 0}});
@@ -60,7 +78,14 @@ protected:
     static void SetFx(const WideString& name, const RegistryValue& value) {
         RegistryKey::Create(kMachineKeys, kFxPath).Write(name, value);
     }
-    static void Install(const InstallOptions& options = {}) { ApplyInstall(PlanInstall(kCapture, options)); }
+    // As the tool plans it: the class registered where it is not.
+    static InstallPlan Plan(const InstallOptions& options = {}) {
+        InstallPlan plan = PlanInstall(kCapture, options);
+        if (!plan.CutShort() && !RegistryKey::Open(kClassKeys, kClassKey)) plan.classKeysCreated = AbsentClassKeys();
+        return plan;
+    }
+    static void Install(const InstallOptions& options = {}) { ApplyInstall(Plan(options), kModuleGone); }
+    static bool Remove(const EndpointKeyName& endpoint) { return ::Remove(endpoint, kModuleGone); }
 };
 
 const RegistryValue kOurs = TextValue(WideText(kEffectClassText));
@@ -81,9 +106,10 @@ TEST_F(EndpointBinding, InstallWritesOurClassIntoThePreMixAndStreamSlotsAndKeeps
 TEST_F(EndpointBinding, ASecondInstallChangesNothing) {
     Install();
     std::string installed = Dump();
-    InstallPlan again = PlanInstall(kCapture, {});
+    InstallPlan again = Plan();
     EXPECT_TRUE(again.values.empty());
-    ApplyInstall(again);
+    EXPECT_FALSE(again.classKeysCreated);
+    ApplyInstall(again, kModuleGone);
     EXPECT_EQ(Dump(), installed);
 }
 
@@ -106,6 +132,35 @@ TEST_F(EndpointBinding, RemovePutsTheRegistryBackAsItWasFound) {
     Remove(kCapture);
     EXPECT_EQ(Dump(), before);
     EXPECT_FALSE(AnyEndpointHoldsOurClass());
+}
+
+// Remove takes away what the class's registration created and found absent, whatever became of
+// the module, and leaves what was there: the AppID entries a registration of before kept, another
+// effect's record, a registration of the class made by another hand.
+TEST_F(EndpointBinding, RemoveTakesTheClassKeysThatItsRegistrationCreatedAndLeavesThoseFound) {
+    const struct {
+        const char* name;
+        std::vector<WideString> found;
+        bool unregistered;
+    } cases[] = {
+        {"a fresh system", {}, true},
+        {"the AppID entries of a registration before",
+         {WSTR("AppID\\") + WideString(kAppIdText), WSTR("AppID\\ZUVODOZA.DLL")},
+         true},
+        {"another effect's record", {WSTR("AudioEngine\\AudioProcessingObjects\\") + kForeign}, true},
+        {"the class registered already", {kClassKey + WSTR("\\InprocServer32")}, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        // As a registration writes them.
+        for (const WideString& key : c.found)
+            RegistryKey::Create(kClassKeys, key).Write(WSTR(""), TextValue(WSTR("x")));
+        std::string before = Dump();
+        Install();
+        EXPECT_TRUE(RegistryKey::Open(kClassKeys, kClassKey + WSTR("\\InprocServer32"))) << c.name;
+        EXPECT_EQ(Remove(kCapture), c.unregistered) << c.name;
+        EXPECT_EQ(Dump(), before) << c.name;
+    }
 }
 
 TEST_F(EndpointBinding, AForeignClassIsRefusedThenReplacedAndGivenBackByRemove) {
@@ -137,10 +192,10 @@ TEST_F(EndpointBinding, TheEnhancementsSwitchIsReportedAndTurnedOnOnlyWhenAsked)
     RegistryKey properties = RegistryKey::Create(kMachineKeys, EndpointKeyPath(kCapture) + WSTR("\\Properties"));
     properties.Write(kSwitch, {REG_DWORD, {1, 0, 0, 0}});
     std::string before = Dump();
-    InstallPlan plan = PlanInstall(kCapture, {});
+    InstallPlan plan = Plan();
     ASSERT_EQ(plan.notes.size(), 1u);
     EXPECT_NE(plan.notes[0].find("--enable-effects"), std::string::npos);
-    ApplyInstall(plan);
+    ApplyInstall(plan, kModuleGone);
     EXPECT_EQ(properties.Read(kSwitch), (RegistryValue{REG_DWORD, {1, 0, 0, 0}}));
     Remove(kCapture);
     Install({.enableEffects = true});
@@ -250,9 +305,9 @@ TEST_F(EndpointBinding, AFailingWriteLeavesTheRegistryAsItWas) {
 // first, then failing.
 TEST_F(EndpointBinding, AFailingReadWhileWritingLeavesTheRegistryAsItWas) {
     std::string before = Dump();
-    InstallPlan plan = PlanInstall(kCapture, {});
+    InstallPlan plan = Plan();
     layer::FailRegistry(layer::RegOp::QueryValue, Full(kFxPath).c_str(), ERROR_DISK_FULL, kStream.c_str());
-    EXPECT_NE(ErrorOf([&] { ApplyInstall(plan); }).find("error 112"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { ApplyInstall(plan, kModuleGone); }).find("error 112"), std::string::npos);
     layer::ClearRegistryFailures();
     EXPECT_EQ(Dump(), before);
 }

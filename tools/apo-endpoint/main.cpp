@@ -52,6 +52,17 @@ bool RunsOn64BitWindows() {
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
+// The module beside the tool registered, and unregistered where it still loads; a note when its
+// own unregistration could not run, the class's keys deleted all the same.
+ClassRegistration ModuleRegistration() {
+    return {RegisterEffectClass, [](const std::vector<WideString>& created) {
+                std::string note = UnregisterEffectClass(created);
+                if (!note.empty())
+                    WriteLine(stdout, "the module's own unregistration could not run (" + note +
+                                          "): the keys its registration created are deleted instead");
+            }};
+}
+
 void Install(const Request& request) {
     EndpointKeyName key = KeyOf(request.endpoint);
     if (RunsOn64BitWindows())
@@ -63,28 +74,23 @@ void Install(const Request& request) {
     InstallPlan plan = PlanInstall(key, request.install);
     for (const std::string& note : plan.notes) WriteLine(stdout, note);
     // A plan that puts back a run cut short installs nothing, so registers nothing.
-    bool registered = !plan.CutShort() && RegisterEffectClass();
-    try {
-        ApplyInstall(plan);
-    } catch (const ToolError&) {
-        if (registered) UnregisterEffectClass();
-        throw;
-    }
-    if (registered) WriteLine(stdout, "registered the effect class from the module beside apo-endpoint");
+    if (!plan.CutShort()) plan.classKeysCreated = PlanEffectClassRegistration();
+    ApplyInstall(plan, ModuleRegistration());
+    if (plan.classKeysCreated) WriteLine(stdout, "registered the effect class from the module beside apo-endpoint");
     WriteLine(stdout, plan.values.empty() ? "the effect is installed on endpoint " + key.guid + " already"
                                           : "the effect is installed on endpoint " + key.guid);
 }
 
 void Remove(const Request& request) {
     EndpointKeyName key = KeyOf(request.endpoint);
+    bool unregistered = false;
     {
         std::optional<KeyOwnership> ownership;
         if (request.takeOwnership) ownership.emplace(EndpointKeyPath(key));
-        Remove(key);
+        unregistered = Remove(key, ModuleRegistration());
     }
     WriteLine(stdout, "the effect is removed from endpoint " + key.guid + ": what it replaced is back");
-    if (!AnyEndpointHoldsOurClass() && UnregisterEffectClass())
-        WriteLine(stdout, "no endpoint names the effect class any more: it is unregistered");
+    if (unregistered) WriteLine(stdout, "no endpoint names the effect class any more: it is unregistered");
 }
 
 int EndpointMain(int argc, char** argv) {
