@@ -389,6 +389,57 @@ TEST_F(EndpointBinding, AKillAtAnyMomentIsRecoveredByTheNextRun) {
     }
 }
 
+// A registry link where the tool reads or deletes, made by someone with the right to write its
+// keys: refused with one line, and nothing read or changed through it, its target least of all.
+TEST_F(EndpointBinding, ARegistryLinkIsRefusedAndNothingIsChangedThroughIt) {
+    const WideString backupPath = BackupKeyPath(kCapture);
+    // Replaces the key at `path` by a link to HKLM\SOFTWARE\Victim.
+    auto link = [](const RegistryRoot& root, const WideString& path) {
+        DeleteKeyTree(root, path);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(root.key, path.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK,
+                                  KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        WideString target = WSTR("\\Registry\\Machine\\SOFTWARE\\Victim");
+        RegSetValueExW(key, WSTR("SymbolicLinkValue"), 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
+                       DWORD(target.size() * sizeof(WCHAR)));
+        RegCloseKey(key);
+    };
+    const struct {
+        const char* name;
+        bool installedFirst;
+        RegistryRoot root;
+        WideString link;
+        std::function<void()> run;
+    } cases[] = {
+        {"the backup's FxProperties, at remove", true, kMachineKeys, backupPath + WSTR("\\FxProperties"),
+         [] { Remove(kCapture); }},
+        {"the backup's FxProperties, at install", true, kMachineKeys, backupPath + WSTR("\\FxProperties"),
+         [] { Install({.replace = true}); }},
+        {"the backup itself", true, kMachineKeys, backupPath, [] { Remove(kCapture); }},
+        {"the key above the backup", true, kMachineKeys, WSTR("SOFTWARE\\VEDUDUZO\\apo-endpoint\\Capture"),
+         [] { Remove(kCapture); }},
+        {"the endpoint's FxProperties, at install", false, kMachineKeys, kFxPath, [] { Install({.replace = true}); }},
+        {"the endpoint's FxProperties, at remove", true, kMachineKeys, kFxPath, [] { Remove(kCapture); }},
+        {"the key above the class's effect record", false, kClassKeys, WSTR("AudioEngine"),
+         [] { Install({.replace = true}); }},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        RegistryKey victim = RegistryKey::Create(kMachineKeys, WSTR("SOFTWARE\\Victim"));
+        victim.Write(kPreMix, TextValue(kForeign));
+        RegistryKey::Create(kMachineKeys, WSTR("SOFTWARE\\Victim\\FxProperties")).Write(kStream, kOurs);
+        SetFx(kPreMix, TextValue(kForeign));
+        if (c.installedFirst) Install({.replace = true});
+        link(c.root, c.link);
+        std::string before = Dump();
+        std::string failure = ErrorOf(c.run);
+        EXPECT_NE(failure.find("is a registry link"), std::string::npos) << c.name << ": " << failure;
+        EXPECT_EQ(failure.find('\n'), std::string::npos) << c.name;
+        EXPECT_EQ(Dump(), before) << c.name;
+    }
+}
+
 TEST(EndpointKeyOf, FindsTheFlowAndGuidOfADeviceId) {
     const struct {
         const char* id;

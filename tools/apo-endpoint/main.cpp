@@ -13,6 +13,7 @@
 #include "tools/common/com_apartment.h"
 #include "tools/common/command_line.h"
 #include "tools/common/console_text.h"
+#include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/endpoint/endpoint.h"
 #include "tools/endpoint/endpoint_lookup.h"
@@ -50,6 +51,18 @@ EndpointKeyName KeyOf(const std::string& endpoint) {
 bool RunsOn64BitWindows() {
     BOOL wow64 = FALSE;
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+// One apo-endpoint at a time on the machine: two would each read the keys that the other is
+// writing. The lock is held until the process ends, killed or not.
+void LockTheMachine() {
+    HANDLE lock = CreateMutexW(nullptr, FALSE, L"Global\\VEDUDUZO apo-endpoint");
+    DWORD error = GetLastError();
+    // Made by an elevated run, the lock refuses a plain one its handle.
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED)
+        throw ToolError("another apo-endpoint is running on this machine: let it end, then run this one again");
+    if (!lock)
+        throw ToolError("cannot make the lock that keeps to one apo-endpoint at a time: " + Win32ErrorText(error));
 }
 
 // The module beside the tool registered, and unregistered where it still loads; a note when its
@@ -97,7 +110,7 @@ int EndpointMain(int argc, char** argv) {
     CLI::App app{
         "Binds the effect to a capture endpoint, where the audio engine loads it, keeping a backup of what it "
         "changes; remove puts that back. Run elevated: the endpoints' keys belong to the system."};
-    app.require_subcommand(1, 1);
+    app.require_subcommand(0, 1);
     Request request;
     app.add_subcommand("list", "Every endpoint: flow, state, name, the effects bound (ours marked), its enhancements");
     CLI::App* install = app.add_subcommand("install",
@@ -120,7 +133,13 @@ int EndpointMain(int argc, char** argv) {
     }
     if (!ParseCommandLine(app, argc, argv)) return kExitSuccess;
     if (app.got_subcommand("list")) return List();
+    if (!install->parsed() && !remove->parsed())
+        throw ToolError(
+            "say what to do: list (every endpoint and the effects bound to it), install (binds the effect to an "
+            "endpoint) or remove (puts back what install changed); apo-endpoint SUBCOMMAND --help says more",
+            kExitUsage);
     request.endpoint = ParseEndpoint(request.endpoint);
+    LockTheMachine();
     {
         ComApartment apartment;
         if (install->parsed())
