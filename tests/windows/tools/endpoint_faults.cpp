@@ -2,12 +2,16 @@
 //   link PATH TARGET   makes HKLM\PATH, in the 64-bit view, a registry link to HKLM\TARGET
 //   unlink PATH        deletes the link HKLM\PATH itself, never its target
 //   hold-lock          holds apo-endpoint's machine lock, says "held", until standard input ends
+//   dump PATH...       prints each HKLM\PATH of the 64-bit view with all below it, a key per line
+//                      and its values (type and bytes) under it, or "PATH absent": a whole state
+//                      in one run, where one reg export each would take seconds
 // Exit 0 when done, 1 when the platform refused (the code on standard error).
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +62,46 @@ int HoldLock() {
     return 0;
 }
 
+void Dump(HKEY key, const std::wstring& path) {
+    std::printf("%ls\n", path.c_str());
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[16384];
+        DWORD length = DWORD(std::size(name)), type = 0, size = 0;
+        if (RegEnumValueW(key, i, name, &length, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+        std::vector<BYTE> bytes(size);
+        length = DWORD(std::size(name));
+        RegEnumValueW(key, i, name, &length, nullptr, &type, bytes.data(), &size);
+        std::printf("  %ls = %lu:", name, static_cast<unsigned long>(type));
+        for (BYTE b : bytes) std::printf(" %02X", b);
+        std::printf("\n");
+    }
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD length = DWORD(std::size(name));
+        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        HKEY child = nullptr;
+        if (RegOpenKeyExW(key, name, REG_OPTION_OPEN_LINK, KEY_READ | KEY_WOW64_64KEY, &child) != ERROR_SUCCESS)
+            continue;
+        Dump(child, path + L"\\" + name);
+        RegCloseKey(child);
+    }
+}
+
+int DumpKeys(int count, char** paths) {
+    for (int i = 0; i < count; ++i) {
+        std::wstring path = Wide(paths[i]);
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), REG_OPTION_OPEN_LINK, KEY_READ | KEY_WOW64_64KEY, &key) !=
+            ERROR_SUCCESS) {
+            std::printf("%ls absent\n", path.c_str());
+            continue;
+        }
+        Dump(key, path);
+        RegCloseKey(key);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +109,7 @@ int main(int argc, char** argv) {
     if (command == "link" && argc == 4) return Link(Wide(argv[2]), Wide(argv[3]));
     if (command == "unlink" && argc == 3) return Unlink(Wide(argv[2]));
     if (command == "hold-lock" && argc == 2) return HoldLock();
-    std::fprintf(stderr, "usage: endpoint_faults link PATH TARGET | unlink PATH | hold-lock\n");
+    if (command == "dump") return DumpKeys(argc - 2, argv + 2);
+    std::fprintf(stderr, "usage: endpoint_faults link PATH TARGET | unlink PATH | hold-lock | dump PATH...\n");
     return 2;
 }
