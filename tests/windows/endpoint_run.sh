@@ -83,6 +83,12 @@ same_software() {
   fail "$2: HKLM\Software differs from $1: $(diff <(iconv -f UTF-16 -t UTF-8 "$work/$1.reg" | tr -d '\r') \
     <(iconv -f UTF-16 -t UTF-8 "$work/now.reg" | tr -d '\r') | head -20)"
 }
+# The apo-host run above registered the class for its run and unregistered it, which keeps the
+# AppID entries and the keys above the effect's record: deleted, the classes are as a fresh
+# system has them.
+for key in 'AppID\{8731CA79-7E66-4a4d-8002-5B1749AE2EA5}' 'AppID\ZUVODOZA.DLL' 'AudioEngine'; do
+  wine_reg delete "HKEY_LOCAL_MACHINE\Software\Classes\$key" $class_view /f >/dev/null 2>&1
+done
 export_software software_before
 
 # Bad input first, each leaving the endpoint as it was.
