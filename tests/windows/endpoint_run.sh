@@ -87,7 +87,7 @@ same_software() {
 # AppID entries and the keys above the effect's record: deleted, the classes are as a fresh
 # system has them.
 for key in 'AppID\{8731CA79-7E66-4a4d-8002-5B1749AE2EA5}' 'AppID\ZUVODOZA.DLL' 'AudioEngine'; do
-  wine_reg delete "HKEY_LOCAL_MACHINE\Software\Classes\$key" $class_view /f >/dev/null 2>&1
+  wine_reg delete "HKEY_LOCAL_MACHINE\\Software\\Classes\\$key" $class_view /f >/dev/null 2>&1
 done
 export_software software_before
 
@@ -261,7 +261,14 @@ touched=("${endpoint#HKEY_LOCAL_MACHINE\\}" 'Software\VEDUDUZO')
 for at in "$classes" "$classes\\Wow6432Node"; do
   touched+=("$at\\CLSID\\$ours" "$at\\AppID\\$appid" "$at\\AppID\\ZUVODOZA.DLL" "$at\\AudioEngine" "$at\\TypeLib\\$libid")
 done
-state() { wine "$faults" dump "${touched[@]}" | tr -d '\r' >"$work/$1.state"; }
+# A Wine that fails to start the reader (seen once under load) gives no line: read again.
+state() {
+  for ((try = 0; try < 5; try++)); do
+    wine "$faults" dump "${touched[@]}" | tr -d '\r' >"$work/$1.state"
+    [[ -s $work/$1.state ]] && return 0
+  done
+  fail "cannot read the state of the registry"
+}
 ep 0 "" install
 state installed
 ep 0 "" remove
