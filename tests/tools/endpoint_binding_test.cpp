@@ -421,7 +421,7 @@ TEST_F(EndpointBinding, ARegistryLinkIsRefusedAndNothingIsChangedThroughIt) {
          [] { Remove(kCapture); }},
         {"the endpoint's FxProperties, at install", false, kMachineKeys, kFxPath, [] { Install({.replace = true}); }},
         {"the endpoint's FxProperties, at remove", true, kMachineKeys, kFxPath, [] { Remove(kCapture); }},
-        {"the key above the class's effect record", false, kClassKeys, WSTR("AudioEngine"),
+        {"the key above the class's effect record", false, kClassKeys, WSTR("AudioEngine\\AudioProcessingObjects"),
          [] { Install({.replace = true}); }},
     };
     for (const auto& c : cases) {

@@ -120,17 +120,24 @@ LSTATUS CreateStep(HKEY parent, const WideString& name, REGSAM view, REGSAM acce
 HKEY Walk(const RegistryRoot& root, const WideString& path, REGSAM access, bool* created) {
     HKEY at = root.key;
     WideString reached;
+    size_t level = 0;
     for (const WideString& part : PathParts(path)) {
         reached = reached.empty() ? part : SubkeyPath(reached, part);
         REGSAM wanted = (reached.size() == path.size() ? access : 0) | KEY_QUERY_VALUE | root.view;
         HKEY next = nullptr;
-        LSTATUS status = created ? CreateStep(at, part, root.view, wanted, next, *created)
-                                 : RegOpenKeyExW(at, part.c_str(), REG_OPTION_OPEN_LINK, wanted, &next);
+        bool platforms = level++ < root.platformLevels;
+        DWORD disposition = 0;
+        LSTATUS status = platforms && created ? RegCreateKeyExW(at, part.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                                                wanted, nullptr, &next, &disposition)
+                         : platforms          ? RegOpenKeyExW(at, part.c_str(), 0, wanted, &next)
+                         : created            ? CreateStep(at, part, root.view, wanted, next, *created)
+                                              : RegOpenKeyExW(at, part.c_str(), REG_OPTION_OPEN_LINK, wanted, &next);
+        if (disposition == REG_CREATED_NEW_KEY) *created = true;
         if (at != root.key) RegCloseKey(at);
         if (status == ERROR_FILE_NOT_FOUND && !created) return nullptr;
         if (status != ERROR_SUCCESS) throw RegistryFailure(root, created ? "create" : "open", path, status);
         at = next;
-        if (IsLink(at)) {
+        if (!platforms && IsLink(at)) {
             RegCloseKey(at);
             throw ToolError(KeyText(root, reached) +
                             " is a registry link, which is not followed: nothing is read or changed through it");

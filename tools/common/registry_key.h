@@ -24,6 +24,9 @@ struct RegistryRoot {
     REGSAM view;
     const char* name;
     const char* deniedRemedy;
+    // The levels below the root whose keys are the platform's own, links it made included, which
+    // are followed (Wine gives a 32-bit program HKCR\AppID as a link to the shared key).
+    size_t platformLevels = 0;
 };
 
 struct RegistryValue {

@@ -11,7 +11,7 @@
 #include "tools/common/registry_key.h"
 
 // The classes in the registry view of the tool's own width, as COM of that width reads them.
-inline const RegistryRoot kClassKeys{HKEY_CLASSES_ROOT, 0, "HKCR", "run elevated (as administrator)"};
+inline const RegistryRoot kClassKeys{HKEY_CLASSES_ROOT, 0, "HKCR", "run elevated (as administrator)", 1};
 
 // Of the registration's keys and the keys above them, those absent now, deepest first.
 std::vector<WideString> AbsentClassKeys();
