@@ -4,7 +4,8 @@
 
 #include "tools/common/wide_text.h"
 
-std::string SystemWords(DWORD code) {
+std::string Win32ErrorText(DWORD code) {
+    std::string text = "error " + std::to_string(code);
     wchar_t* words = nullptr;
     DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
@@ -13,6 +14,6 @@ std::string SystemWords(DWORD code) {
     LocalFree(words);
     while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.')) wide.pop_back();
     // Words with a hole in them ("%1 is not a valid Win32 application") say less than the code.
-    if (wide.find(L'%') != std::wstring::npos) return {};
-    return NarrowText(wide);
+    if (wide.empty() || wide.find(L'%') != std::wstring::npos) return text;
+    return text + " (" + NarrowText(wide) + ")";
 }

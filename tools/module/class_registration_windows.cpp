@@ -1,10 +1,11 @@
 #include "tools/module/class_registration.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
-#include "tools/module/class_keys.h"
+#include "tools/common/wide_text.h"
 #include "tools/module/effect_class_registration.h"
 #include "tools/module/executable_folder.h"
 #include "tools/module/server_module.h"
@@ -20,37 +21,28 @@ bool Exists(const WideString& path) {
 
 }  // namespace
 
-std::optional<std::vector<WideString>> PlanEffectClassRegistration() {
+bool RegisterEffectClass() {
     std::optional<WideString> server = RegisteredEffectServer();
     HostRunMark mark = EffectClassHostRunMark();
     if (server && mark == HostRunMark::LiveRun)
         throw ToolError(
             "the effect class is registered by a running apo-host for its run only: let it end, "
             "then install");
-    if (server && mark == HostRunMark::None && Exists(*server)) return std::nullopt;
+    if (server && mark == HostRunMark::None && Exists(*server)) return false;
     std::string module = ModuleBesideExecutable();
-    if (!Exists(WideText(module)))
+    WideString path = WideText(module);
+    if (!Exists(path))
         throw ToolError("the module " + PathText(module) +
                         " is missing: apo-endpoint registers the VEDUDUZO.DLL beside it; unpack the whole package "
                         "into one folder");
-    return AbsentClassKeys();
-}
-
-void RegisterEffectClass() {
-    ServerModule(WideText(ModuleBesideExecutable())).Register(kRefusedRemedy);
+    ServerModule(path).Register(kRefusedRemedy);
     RemoveHostRunMark();
+    return true;
 }
 
-std::string UnregisterEffectClass(const std::vector<WideString>& created) {
+bool UnregisterEffectClass() {
     std::optional<WideString> server = RegisteredEffectServer();
-    std::string note;
-    if (server) {
-        try {
-            ServerModule(Exists(*server) ? *server : WideText(ModuleBesideExecutable())).Unregister(kRefusedRemedy);
-        } catch (const ToolError& failure) {
-            note = failure.what();
-        }
-    }
-    DeleteClassKeys(created);
-    return note;
+    if (!server || EffectClassHostRunMark() == HostRunMark::LiveRun) return false;
+    ServerModule(Exists(*server) ? *server : WideText(ModuleBesideExecutable())).Unregister(kRefusedRemedy);
+    return true;
 }
