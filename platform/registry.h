@@ -25,6 +25,7 @@ constexpr DWORD REG_SZ = 1;
 constexpr DWORD REG_EXPAND_SZ = 2;
 constexpr DWORD REG_BINARY = 3;
 constexpr DWORD REG_DWORD = 4;
+constexpr DWORD REG_LINK = 6;
 constexpr DWORD REG_MULTI_SZ = 7;
 
 constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
@@ -33,11 +34,19 @@ constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
 constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
 constexpr REGSAM KEY_READ = 0x20019;
 constexpr REGSAM KEY_WRITE = 0x20006;
+constexpr REGSAM KEY_CREATE_LINK = 0x0020;
+constexpr REGSAM DELETE = 0x00010000;
 constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 // Asks for the 64-bit view; the stand-in has one view, so it changes nothing there.
 constexpr REGSAM KEY_WOW64_64KEY = 0x0100;
 
 constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
+// A key made as a registry link: its value "SymbolicLinkValue" (REG_LINK) names the key it stands
+// for by the kernel's path, "\Registry\Machine\PATH" (HKLM only, in the stand-in). Opening a
+// path follows every link on it, but the last one when REG_OPTION_OPEN_LINK is given, to
+// RegOpenKeyExW or RegCreateKeyExW.
+constexpr DWORD REG_OPTION_CREATE_LINK = 0x0002;
+constexpr DWORD REG_OPTION_OPEN_LINK = 0x0008;
 constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
@@ -45,6 +54,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpCl
                         const SECURITY_ATTRIBUTES* lpSecurityAttributes, PHKEY phkResult, LPDWORD lpdwDisposition);
 LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 LSTATUS RegCloseKey(HKEY hKey);
+// An empty lpSubKey deletes the handle's own key (a link opened as itself: the link).
 LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 // One view: samDesired only says which, and changes nothing.
 LSTATUS RegDeleteKeyExW(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, DWORD Reserved);

@@ -17,6 +17,9 @@ enum class RegOp { CreateKey, OpenKey, DeleteKey, DeleteTree, SetValue, QueryVal
 // value name narrows the failure to that value (an empty name is the default value); null means
 // every value of the key. For CreateKey and OpenKey the path is that of the key asked for.
 void FailRegistry(RegOp op, LPCWSTR keyPath, LSTATUS error, LPCWSTR valueName = nullptr);
+// A process killed after `changes` more changes (keys made or deleted, values set or deleted,
+// each call one): every change after them answers `error`, so nothing a run does later lands.
+void FailRegistryChangesAfter(long changes, LSTATUS error);
 void ClearRegistryFailures();
 
 // Empties every root, drops all failures and forgets open handles.

@@ -43,6 +43,7 @@ struct Node {
     std::vector<Value> values;
     std::vector<std::shared_ptr<Node>> children;  // in enumeration order: by folded name
     bool deleted = false;
+    bool link = false;  // made with REG_OPTION_CREATE_LINK
 };
 
 struct OpenKey {
@@ -65,6 +66,9 @@ struct Registry {
     std::map<ULONG_PTR, OpenKey> handles;
     ULONG_PTR nextHandle = 0x1000;
     std::vector<Failure> failures;
+    // A run killed at a moment: from then on every change fails (negative: never).
+    long writesLeft = -1;
+    LSTATUS stoppedError = ERROR_SUCCESS;
 
     Registry() { MakeRoots(); }
 
@@ -96,7 +100,11 @@ struct Registry {
         return reinterpret_cast<HKEY>(handle);
     }
 
-    LSTATUS Injected(layer::RegOp op, const Text& path, const Text* valueName) const {
+    LSTATUS Injected(layer::RegOp op, const Text& path, const Text* valueName) {
+        bool change = op == layer::RegOp::CreateKey || op == layer::RegOp::DeleteKey ||
+                      op == layer::RegOp::DeleteTree || op == layer::RegOp::SetValue || op == layer::RegOp::DeleteValue;
+        if (change && writesLeft == 0) return stoppedError;
+        if (change && writesLeft > 0) --writesLeft;
         Text foldedPath = Folded(path);
         for (const Failure& f : failures) {
             if (f.op != op || f.path != foldedPath) continue;
@@ -164,14 +172,40 @@ Text JoinPath(const Text& base, const std::vector<Text>& parts) {
     return path;
 }
 
-// The key below `from` at `parts`, or null.
-std::shared_ptr<Node> Walk(const std::shared_ptr<Node>& from, const std::vector<Text>& parts) {
+std::shared_ptr<Node> Walk(const std::shared_ptr<Node>& from, const std::vector<Text>& parts, bool openLink = false);
+
+// The key that a link stands for, or null: its target in HKLM, itself reached through links.
+std::shared_ptr<Node> LinkTarget(const Node& link) {
+    Value* value = FindValue(const_cast<Node&>(link), u"SymbolicLinkValue");
+    if (!value || value->type != REG_LINK) return nullptr;
+    Text target(value->data.size() / 2, u'\0');
+    std::memcpy(target.data(), value->data.data(), target.size() * 2);
+    const Text machine = u"\\Registry\\Machine\\";
+    if (target.size() <= machine.size() || !SameText(target.substr(0, machine.size()), machine)) return nullptr;
+    std::vector<Text> parts;
+    if (SplitPath(target.substr(machine.size()).c_str(), parts) != ERROR_SUCCESS) return nullptr;
+    return Walk(Reg().Find(HKEY_LOCAL_MACHINE)->node, parts);
+}
+
+// The key below `from` at `parts`, or null; every link on the way followed, but the last one
+// when `openLink`.
+std::shared_ptr<Node> Walk(const std::shared_ptr<Node>& from, const std::vector<Text>& parts, bool openLink) {
     std::shared_ptr<Node> node = from;
-    for (const Text& part : parts) {
-        node = Child(*node, part);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        node = Child(*node, parts[i]);
+        if (node && node->link && !(openLink && i + 1 == parts.size())) node = LinkTarget(*node);
         if (!node) return nullptr;
     }
     return node;
+}
+
+// The key that holds `node` as a child, or null.
+std::shared_ptr<Node> ParentOf(const std::shared_ptr<Node>& from, const Node* node) {
+    for (const auto& child : from->children) {
+        if (child.get() == node) return from;
+        if (std::shared_ptr<Node> found = ParentOf(child, node)) return found;
+    }
+    return nullptr;
 }
 
 // Resolves a handle and a subkey into the target key, its parent and its full path.
@@ -291,7 +325,7 @@ LSTATUS DeleteSubtree(Registry& reg, const std::shared_ptr<Node>& node, const Te
 
 }  // namespace
 
-LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
+LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions, REGSAM samDesired,
                         const SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition) {
     platform_linux::CountSystemCall();
     return Locked([&](Registry& reg) -> LSTATUS {
@@ -302,12 +336,18 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
             return status;
         std::shared_ptr<Node> node = target.base->node;
         bool created = false;
-        for (const Text& part : target.parts) {
-            std::shared_ptr<Node> child = Child(*node, part);
+        for (size_t i = 0; i < target.parts.size(); ++i) {
+            bool last = i + 1 == target.parts.size();
+            std::shared_ptr<Node> child = Child(*node, target.parts[i]);
+            if (child && child->link && !(last && (dwOptions & REG_OPTION_OPEN_LINK))) {
+                child = LinkTarget(*child);
+                if (!child) return ERROR_FILE_NOT_FOUND;
+            }
             if (!child) {
                 if (!created && !(target.base->access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
                 child = std::make_shared<Node>();
-                child->name = part;
+                child->name = target.parts[i];
+                child->link = last && (dwOptions & REG_OPTION_CREATE_LINK);
                 AddChild(*node, child);
                 created = true;
             }
@@ -319,7 +359,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
     });
 }
 
-LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
+LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult) {
     platform_linux::CountSystemCall();
     return Locked([&](Registry& reg) -> LSTATUS {
         if (!phkResult) return ERROR_INVALID_PARAMETER;
@@ -327,7 +367,7 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHK
         if (LSTATUS status = Resolve(reg, hKey, lpSubKey, target); status != ERROR_SUCCESS) return status;
         if (LSTATUS status = reg.Injected(layer::RegOp::OpenKey, target.path, nullptr); status != ERROR_SUCCESS)
             return status;
-        std::shared_ptr<Node> node = Walk(target.base->node, target.parts);
+        std::shared_ptr<Node> node = Walk(target.base->node, target.parts, ulOptions & REG_OPTION_OPEN_LINK);
         if (!node) return ERROR_FILE_NOT_FOUND;
         *phkResult = reg.Open(node, target.path, samDesired);
         return ERROR_SUCCESS;
@@ -348,11 +388,13 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
         if (!lpSubKey) return ERROR_INVALID_PARAMETER;
         Target target;
         if (LSTATUS status = Resolve(reg, hKey, lpSubKey, target); status != ERROR_SUCCESS) return status;
-        if (target.parts.empty()) return ERROR_INVALID_PARAMETER;
-        std::vector<Text> parentParts(target.parts.begin(), target.parts.end() - 1);
-        std::shared_ptr<Node> parent = Walk(target.base->node, parentParts);
-        std::shared_ptr<Node> node = parent ? Child(*parent, target.parts.back()) : nullptr;
+        // The key the path reaches, links followed as an open follows them; none: the handle's own.
+        std::shared_ptr<Node> node = Walk(target.base->node, target.parts);
         if (!node) return ERROR_FILE_NOT_FOUND;
+        std::shared_ptr<Node> parent;
+        for (const auto& [handle, root] : reg.roots)
+            if (!parent) parent = ParentOf(root.node, node.get());
+        if (!parent) return ERROR_ACCESS_DENIED;  // a root
         if (LSTATUS status = reg.Injected(layer::RegOp::DeleteKey, target.path, nullptr); status != ERROR_SUCCESS)
             return status;
         // The platform refuses a key with subkeys as an access failure.
@@ -480,9 +522,18 @@ void FailRegistry(RegOp op, LPCWSTR keyPath, LSTATUS error, LPCWSTR valueName) {
     });
 }
 
+void FailRegistryChangesAfter(long changes, LSTATUS error) {
+    Locked([&](Registry& reg) -> LSTATUS {
+        reg.writesLeft = changes;
+        reg.stoppedError = error;
+        return ERROR_SUCCESS;
+    });
+}
+
 void ClearRegistryFailures() {
     Locked([](Registry& reg) -> LSTATUS {
         reg.failures.clear();
+        reg.writesLeft = -1;
         return ERROR_SUCCESS;
     });
 }
@@ -490,6 +541,7 @@ void ClearRegistryFailures() {
 void ResetRegistry() {
     Locked([](Registry& reg) -> LSTATUS {
         reg.failures.clear();
+        reg.writesLeft = -1;
         reg.handles.clear();
         reg.MakeRoots();
         return ERROR_SUCCESS;

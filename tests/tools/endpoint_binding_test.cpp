@@ -11,6 +11,7 @@
 #include "tools/apo-endpoint/binding.h"
 #include "tools/common/tool_error.h"
 #include "tools/endpoint/endpoint_id.h"
+#include "tools/module/class_keys.h"
 
 namespace {
 
@@ -26,10 +27,27 @@ const WideString kForeign = WSTR("{ABCDEF00-1111-2222-3333-444444444444}");
 
 WideString Full(const WideString& path) { return WSTR("HKEY_LOCAL_MACHINE\\") + path; }
 
+const WideString kClassKey = WSTR("CLSID\\") + WideText(kEffectClassText);
+
+// The class's registration as the module writes it, in the stand-in's classes root.
+void RegisterClassKeys() {
+    const WideString keys[] = {kClassKey + WSTR("\\InprocServer32"),
+                               WSTR("AudioEngine\\AudioProcessingObjects\\") + WideText(kEffectClassText),
+                               WSTR("AppID\\") + WideString(kAppIdText), WSTR("AppID\\ZUVODOZA.DLL"),
+                               WSTR("TypeLib\\{F17DBB9D-155D-46C6-9F53-192F9D36779F}\\1.0")};
+    for (const WideString& key : keys) RegistryKey::Create(kClassKeys, key).Write(WSTR(""), TextValue(WSTR("x")));
+}
+
+// The module gone since the install: its own unregistration cannot run, and what goes is what
+// the record names.
+const ClassRegistration kModuleGone{RegisterClassKeys, DeleteClassKeys};
+
 class EndpointBinding : public ::testing::Test {
 protected:
     void SetUp() override {
         layer::ResetRegistry();
+        // The classes root of any system has these.
+        for (const WCHAR* key : {WSTR("CLSID"), WSTR("AppID"), WSTR("TypeLib")}) RegistryKey::Create(kClassKeys, key);
         for (const EndpointKeyName& endpoint : {kCapture, kRender}) {
             RegistryKey key = RegistryKey::Create(kMachineKeys, EndpointKeyPath(endpoint));
             key.Write(WSTR("DeviceState"), {REG_DWORD, {1, 0, 0, 0}});
@@ -60,7 +78,14 @@ protected:
     static void SetFx(const WideString& name, const RegistryValue& value) {
         RegistryKey::Create(kMachineKeys, kFxPath).Write(name, value);
     }
-    static void Install(const InstallOptions& options = {}) { ApplyInstall(PlanInstall(kCapture, options)); }
+    // As the tool plans it: the class registered where it is not.
+    static InstallPlan Plan(const InstallOptions& options = {}) {
+        InstallPlan plan = PlanInstall(kCapture, options);
+        if (!plan.CutShort() && !RegistryKey::Open(kClassKeys, kClassKey)) plan.classKeysCreated = AbsentClassKeys();
+        return plan;
+    }
+    static void Install(const InstallOptions& options = {}) { ApplyInstall(Plan(options), kModuleGone); }
+    static bool Remove(const EndpointKeyName& endpoint) { return ::Remove(endpoint, kModuleGone); }
 };
 
 const RegistryValue kOurs = TextValue(WideText(kEffectClassText));
@@ -81,9 +106,10 @@ TEST_F(EndpointBinding, InstallWritesOurClassIntoThePreMixAndStreamSlotsAndKeeps
 TEST_F(EndpointBinding, ASecondInstallChangesNothing) {
     Install();
     std::string installed = Dump();
-    InstallPlan again = PlanInstall(kCapture, {});
+    InstallPlan again = Plan();
     EXPECT_TRUE(again.values.empty());
-    ApplyInstall(again);
+    EXPECT_FALSE(again.classKeysCreated);
+    ApplyInstall(again, kModuleGone);
     EXPECT_EQ(Dump(), installed);
 }
 
@@ -106,6 +132,35 @@ TEST_F(EndpointBinding, RemovePutsTheRegistryBackAsItWasFound) {
     Remove(kCapture);
     EXPECT_EQ(Dump(), before);
     EXPECT_FALSE(AnyEndpointHoldsOurClass());
+}
+
+// Remove takes away what the class's registration created and found absent, whatever became of
+// the module, and leaves what was there: the AppID entries a registration of before kept, another
+// effect's record, a registration of the class made by another hand.
+TEST_F(EndpointBinding, RemoveTakesTheClassKeysThatItsRegistrationCreatedAndLeavesThoseFound) {
+    const struct {
+        const char* name;
+        std::vector<WideString> found;
+        bool unregistered;
+    } cases[] = {
+        {"a fresh system", {}, true},
+        {"the AppID entries of a registration before",
+         {WSTR("AppID\\") + WideString(kAppIdText), WSTR("AppID\\ZUVODOZA.DLL")},
+         true},
+        {"another effect's record", {WSTR("AudioEngine\\AudioProcessingObjects\\") + kForeign}, true},
+        {"the class registered already", {kClassKey + WSTR("\\InprocServer32")}, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        // As a registration writes them.
+        for (const WideString& key : c.found)
+            RegistryKey::Create(kClassKeys, key).Write(WSTR(""), TextValue(WSTR("x")));
+        std::string before = Dump();
+        Install();
+        EXPECT_TRUE(RegistryKey::Open(kClassKeys, kClassKey + WSTR("\\InprocServer32"))) << c.name;
+        EXPECT_EQ(Remove(kCapture), c.unregistered) << c.name;
+        EXPECT_EQ(Dump(), before) << c.name;
+    }
 }
 
 TEST_F(EndpointBinding, AForeignClassIsRefusedThenReplacedAndGivenBackByRemove) {
@@ -137,10 +192,10 @@ TEST_F(EndpointBinding, TheEnhancementsSwitchIsReportedAndTurnedOnOnlyWhenAsked)
     RegistryKey properties = RegistryKey::Create(kMachineKeys, EndpointKeyPath(kCapture) + WSTR("\\Properties"));
     properties.Write(kSwitch, {REG_DWORD, {1, 0, 0, 0}});
     std::string before = Dump();
-    InstallPlan plan = PlanInstall(kCapture, {});
+    InstallPlan plan = Plan();
     ASSERT_EQ(plan.notes.size(), 1u);
     EXPECT_NE(plan.notes[0].find("--enable-effects"), std::string::npos);
-    ApplyInstall(plan);
+    ApplyInstall(plan, kModuleGone);
     EXPECT_EQ(properties.Read(kSwitch), (RegistryValue{REG_DWORD, {1, 0, 0, 0}}));
     Remove(kCapture);
     Install({.enableEffects = true});
@@ -250,9 +305,9 @@ TEST_F(EndpointBinding, AFailingWriteLeavesTheRegistryAsItWas) {
 // first, then failing.
 TEST_F(EndpointBinding, AFailingReadWhileWritingLeavesTheRegistryAsItWas) {
     std::string before = Dump();
-    InstallPlan plan = PlanInstall(kCapture, {});
+    InstallPlan plan = Plan();
     layer::FailRegistry(layer::RegOp::QueryValue, Full(kFxPath).c_str(), ERROR_DISK_FULL, kStream.c_str());
-    EXPECT_NE(ErrorOf([&] { ApplyInstall(plan); }).find("error 112"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { ApplyInstall(plan, kModuleGone); }).find("error 112"), std::string::npos);
     layer::ClearRegistryFailures();
     EXPECT_EQ(Dump(), before);
 }
@@ -285,6 +340,104 @@ TEST_F(EndpointBinding, ARemoveCutShortIsFinishedByTheNextRun) {
     RegistryKey::Create(kMachineKeys, kFxPath).Delete(kPreMix);  // half the values put back
     Remove(kCapture);
     EXPECT_EQ(Dump(), before);
+}
+
+// A kill after each change of an install or a remove, at every moment in turn: the next install
+// or remove leaves the endpoint as before the install, or fully installed, and never refuses.
+TEST_F(EndpointBinding, AKillAtAnyMomentIsRecoveredByTheNextRun) {
+    SetFx(kPreMix, TextValue(kForeign));
+    const std::string before = Dump();
+    Install({.replace = true});
+    const std::string installed = Dump();
+    Remove(kCapture);
+    ASSERT_EQ(Dump(), before);
+    const struct {
+        const char* name;
+        bool installedFirst;
+        std::function<void()> cut;
+        std::function<void()> recover;
+    } cases[] = {
+        {"install, then install", false, [] { Install({.replace = true}); }, [] { Install({.replace = true}); }},
+        {"install, then remove", false, [] { Install({.replace = true}); }, [] { Remove(kCapture); }},
+        {"remove, then remove", true, [] { Remove(kCapture); }, [] { Remove(kCapture); }},
+        {"remove, then install", true, [] { Remove(kCapture); }, [] { Install({.replace = true}); }},
+    };
+    for (const auto& c : cases) {
+        bool ranToTheEnd = false;
+        for (long changes = 0; !ranToTheEnd; ++changes) {
+            SetUp();
+            SetFx(kPreMix, TextValue(kForeign));
+            if (c.installedFirst) Install({.replace = true});
+            layer::FailRegistryChangesAfter(changes, ERROR_DISK_FULL);
+            ranToTheEnd = ErrorOf(c.cut) == "no error";
+            layer::ClearRegistryFailures();
+            std::string cut = Dump();
+            bool backupLeft = RegistryKey::Open(kMachineKeys, BackupKeyPath(kCapture)).has_value();
+            std::string recovery = ErrorOf(c.recover);
+            // Cut short before it changed anything, the next run is a run of its own; cut short
+            // after the backup went, a remove was done but for the tool's empty keys.
+            bool untouched = cut == (c.installedFirst ? installed : before);
+            if (!untouched && !ranToTheEnd && backupLeft) {
+                EXPECT_TRUE(recovery == "no error" || recovery.find("was cut short") != std::string::npos)
+                    << c.name << " at " << changes << ": " << recovery;
+            }
+            std::string after = Dump();
+            EXPECT_TRUE(after == before || after == installed) << c.name << " at " << changes << ":\n" << after;
+            if (after == installed) Remove(kCapture);
+            EXPECT_EQ(Dump(), before) << c.name << " at " << changes;
+        }
+    }
+}
+
+// A registry link where the tool reads or deletes, made by someone with the right to write its
+// keys: refused with one line, and nothing read or changed through it, its target least of all.
+TEST_F(EndpointBinding, ARegistryLinkIsRefusedAndNothingIsChangedThroughIt) {
+    const WideString backupPath = BackupKeyPath(kCapture);
+    // Replaces the key at `path` by a link to HKLM\SOFTWARE\Victim.
+    auto link = [](const RegistryRoot& root, const WideString& path) {
+        DeleteKeyTree(root, path);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(root.key, path.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK,
+                                  KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        WideString target = WSTR("\\Registry\\Machine\\SOFTWARE\\Victim");
+        RegSetValueExW(key, WSTR("SymbolicLinkValue"), 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
+                       DWORD(target.size() * sizeof(WCHAR)));
+        RegCloseKey(key);
+    };
+    const struct {
+        const char* name;
+        bool installedFirst;
+        RegistryRoot root;
+        WideString link;
+        std::function<void()> run;
+    } cases[] = {
+        {"the backup's FxProperties, at remove", true, kMachineKeys, backupPath + WSTR("\\FxProperties"),
+         [] { Remove(kCapture); }},
+        {"the backup's FxProperties, at install", true, kMachineKeys, backupPath + WSTR("\\FxProperties"),
+         [] { Install({.replace = true}); }},
+        {"the backup itself", true, kMachineKeys, backupPath, [] { Remove(kCapture); }},
+        {"the key above the backup", true, kMachineKeys, WSTR("SOFTWARE\\VEDUDUZO\\apo-endpoint\\Capture"),
+         [] { Remove(kCapture); }},
+        {"the endpoint's FxProperties, at install", false, kMachineKeys, kFxPath, [] { Install({.replace = true}); }},
+        {"the endpoint's FxProperties, at remove", true, kMachineKeys, kFxPath, [] { Remove(kCapture); }},
+        {"the key above the class's effect record", false, kClassKeys, WSTR("AudioEngine\\AudioProcessingObjects"),
+         [] { Install({.replace = true}); }},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        RegistryKey victim = RegistryKey::Create(kMachineKeys, WSTR("SOFTWARE\\Victim"));
+        victim.Write(kPreMix, TextValue(kForeign));
+        RegistryKey::Create(kMachineKeys, WSTR("SOFTWARE\\Victim\\FxProperties")).Write(kStream, kOurs);
+        SetFx(kPreMix, TextValue(kForeign));
+        if (c.installedFirst) Install({.replace = true});
+        link(c.root, c.link);
+        std::string before = Dump();
+        std::string failure = ErrorOf(c.run);
+        EXPECT_NE(failure.find("is a registry link"), std::string::npos) << c.name << ": " << failure;
+        EXPECT_EQ(failure.find('\n'), std::string::npos) << c.name;
+        EXPECT_EQ(Dump(), before) << c.name;
+    }
 }
 
 TEST(EndpointKeyOf, FindsTheFlowAndGuidOfADeviceId) {

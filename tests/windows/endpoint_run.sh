@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# endpoint_run.sh PREFIX ARCH BIN KEY_SECURITY [TOOL_ARCH]: apo-endpoint.exe of BIN (the folder
-# holding the tools and the modules: the build's bin/, or an unpacked package) on Wine's own
-# endpoints and registry, in a fresh prefix PREFIX of ARCH; TOOL_ARCH (default ARCH) is the
+# endpoint_run.sh PREFIX ARCH BIN KEY_SECURITY FAULTS [TOOL_ARCH]: apo-endpoint.exe of BIN (the
+# folder holding the tools and the modules: the build's bin/, or an unpacked package) on Wine's
+# own endpoints and registry, in a fresh prefix PREFIX of ARCH; TOOL_ARCH (default ARCH) is the
 # tool's width, win32 in a win64 prefix for the 32-bit tool writing the 64-bit view. Install,
-# a second install, a foreign class, remove, bad input and runs cut short, each compared with
-# exports of the registry; KEY_SECURITY prints a key's security for --take-ownership.
+# a second install, a foreign class, remove, bad input, runs cut short and killed, the module
+# gone or moved, registry links and two tools at once, each compared with exports of the
+# registry; KEY_SECURITY prints a key's security for --take-ownership, FAULTS makes registry
+# links and holds the tool's machine lock.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-WINE_PREFIX_DIR=$1 WINE_ARCH=$2 bin=$(cd "$3" && pwd) key_security=$4 tool_arch=${5:-$2}
+WINE_PREFIX_DIR=$1 WINE_ARCH=$2 bin=$(cd "$3" && pwd) key_security=$4 faults=$5 tool_arch=${6:-$2}
 source "$here/wine_env.sh"
 bash "$here/wine_prefix.sh" create "$WINE_PREFIX_DIR" "$WINE_ARCH" >/dev/null 2>&1 ||
   { echo "FAIL: cannot make the prefix" >&2; exit 1; }
@@ -67,6 +69,27 @@ clsid_key() { echo "HKEY_CLASSES_ROOT\\CLSID\\$ours"; }
 wine "$bin/apo-host.exe" --seconds 1 --endpoint "$guid" >"$work/summary.txt" 2>&1 ||
   fail "apo-host.exe does not run before the install: $(tr -d '\r' <"$work/summary.txt")"
 export_key pristine "$endpoint"
+
+# export_software NAME: HKLM\Software, both views, into $work/NAME.reg: what install and remove
+# touch (the endpoints, the classes, the tool's own key) and all beside it.
+export_software() {
+  wine_reg export 'HKEY_LOCAL_MACHINE\Software' "$(win "$work/$1.reg")" $view /y >/dev/null 2>&1 ||
+    echo absent >"$work/$1.reg"
+}
+# same_software NAME CASE: the registry as in $work/NAME.reg, or the difference named.
+same_software() {
+  export_software now
+  cmp -s "$work/$1.reg" "$work/now.reg" && return 0
+  fail "$2: HKLM\Software differs from $1: $(diff <(iconv -f UTF-16 -t UTF-8 "$work/$1.reg" | tr -d '\r') \
+    <(iconv -f UTF-16 -t UTF-8 "$work/now.reg" | tr -d '\r') | head -20)"
+}
+# The apo-host run above registered the class for its run and unregistered it, which keeps the
+# AppID entries and the keys above the effect's record: deleted, the classes are as a fresh
+# system has them.
+for key in 'AppID\{8731CA79-7E66-4a4d-8002-5B1749AE2EA5}' 'AppID\ZUVODOZA.DLL' 'AudioEngine'; do
+  wine_reg delete "HKEY_LOCAL_MACHINE\\Software\\Classes\\$key" $class_view /f >/dev/null 2>&1
+done
+export_software software_before
 
 # Bad input first, each leaving the endpoint as it was.
 ep 1 "is a render endpoint" install "$render"
@@ -135,6 +158,9 @@ export_key removed "$endpoint"
 same pristine removed "install then remove"
 class_registered && fail "remove left the class registered"
 regq "$backup" >/dev/null 2>&1 && fail "remove left the backup"
+# The whole round trip: the AppID entries and the empty keys above the effect's record that the
+# registration made are gone with the rest, in both views.
+same_software software_before "install then remove"
 
 # A foreign class in the pre-mix slot: refused, then displaced with --replace, given back by remove.
 wine_reg add "$fx" /v "$effects,1" /d "$foreign" $view /f >/dev/null
@@ -195,6 +221,152 @@ mark_of_run && fail "install left a killed run's mark"
 class_registered || fail "install did not register over a killed run's registration"
 ep 0 "" remove
 class_registered && fail "remove left the class registered"
+
+# The module gone after the install, or its folder moved, or removed by another copy: remove
+# takes away what the registration made all the same. The killed apo-host run above published
+# on the endpoint's store: what is compared from here starts after it.
+export_software software_before
+copy() {
+  rm -rf "$work/$1" && mkdir -p "$work/$1" && cp "$bin"/*.exe "$bin"/*.DLL "$work/$1/" 2>/dev/null
+  cp "$bin"/*.dll "$work/$1/" 2>/dev/null
+  return 0
+}
+copy first
+run 0 "" "$work/first/apo-endpoint.exe" install
+class_registered || fail "the copy's install did not register the class"
+rm -f "$work/first/VEDUDUZO.DLL"
+run 0 "" "$work/first/apo-endpoint.exe" remove
+class_registered && fail "remove with the module gone left the class registered"
+same_software software_before "remove with the module gone"
+copy first
+run 0 "" "$work/first/apo-endpoint.exe" install
+rm -rf "$work/moved" && mv "$work/first" "$work/moved"
+run 0 "" "$work/moved/apo-endpoint.exe" remove
+same_software software_before "remove after the module's folder moved"
+copy first
+run 0 "" "$work/first/apo-endpoint.exe" install
+rm -f "$work/first/VEDUDUZO.DLL"
+ep 0 "" remove
+same_software software_before "remove by another copy, the module gone"
+
+# Killed at moments spread over a whole run, install or remove: the next install or remove leaves
+# the registry as before the install or fully installed, never refusing, and a remove after it as
+# before. The moments are spread over the time one run takes here, whatever that is. Each state is
+# the keys that install and remove touch, both views, read in one run; the whole of HKLM\Software
+# is compared at the end.
+classes='Software\Classes'
+libid='{F17DBB9D-155D-46C6-9F53-192F9D36779F}'
+appid='{8731CA79-7E66-4a4d-8002-5B1749AE2EA5}'
+touched=("${endpoint#HKEY_LOCAL_MACHINE\\}" 'Software\VEDUDUZO')
+for at in "$classes" "$classes\\Wow6432Node"; do
+  touched+=("$at\\CLSID\\$ours" "$at\\AppID\\$appid" "$at\\AppID\\ZUVODOZA.DLL" "$at\\AudioEngine" "$at\\TypeLib\\$libid")
+done
+# A Wine that fails to start the reader (seen once under load) gives no line: read again.
+state() {
+  for ((try = 0; try < 5; try++)); do
+    wine "$faults" dump "${touched[@]}" | tr -d '\r' >"$work/$1.state"
+    [[ -s $work/$1.state ]] && return 0
+  done
+  fail "cannot read the state of the registry"
+}
+ep 0 "" install
+state installed
+ep 0 "" remove
+state before
+start=$(date +%s%N)
+ep 0 "" install
+ep 0 "" remove
+whole=$((($(date +%s%N) - start) / 2000000))
+kills=12
+for ((k = 0; k < 2 * kills; k++)); do
+  if ((k < kills)); then cut=install recover=remove; else cut=remove recover=install; fi
+  [[ $cut == remove ]] && ep 0 "" install
+  "$wine_loader" "$bin/apo-endpoint.exe" $cut >/dev/null 2>&1 &
+  pid=$!
+  # From a third of the run on: the start of each is Wine's, before the tool writes anything.
+  moment=$((whole * (kills + 2 * (k % kills)) / (3 * kills)))
+  sleep "$(awk -v ms=$moment 'BEGIN { printf "%.3f", ms / 1000 }')"
+  kill -9 $pid 2>/dev/null
+  wait $pid 2>/dev/null
+  wine "$bin/apo-endpoint.exe" $recover >"$work/recovered" 2>&1
+  said=$(tr -d '\r' <"$work/recovered")
+  echo "$cut killed at $moment of $whole ms, then $recover: $said"
+  [[ $said == *"is damaged"* || $said == *"another apo-endpoint"* ]] && fail "$cut killed at $k: $recover refused: $said"
+  state now
+  if cmp -s "$work/installed.state" "$work/now.state"; then
+    ep 0 "" remove
+  elif ! cmp -s "$work/before.state" "$work/now.state"; then
+    fail "$cut killed at moment $k of $kills, then $recover: neither as before nor installed: $(diff \
+      "$work/before.state" "$work/now.state" | head -10)"
+    wine "$bin/apo-endpoint.exe" remove >/dev/null 2>&1
+  fi
+  state now
+  cmp -s "$work/before.state" "$work/now.state" || fail "$cut killed at moment $k of $kills: not as before at the end"
+done
+same_software software_before "the kills and their recoveries"
+
+# Registry links where the tool reads or deletes: refused with one line, their target and the
+# endpoint as they were. A link in place of the backup's FxProperties, then of the whole backup.
+victim='HKEY_LOCAL_MACHINE\Software\Victim'
+wine_reg add "$victim\Sub" /v keep /d yes $view /f >/dev/null
+wine_reg add "$fx" /v "$effects,1" /d "$foreign" $view /f >/dev/null
+export_key unlinked_before "$endpoint"
+ep 0 "" install --replace
+export_key linked_endpoint "$endpoint"
+export_key victim "$victim"
+wine_reg delete "$backup\FxProperties" $view /f >/dev/null
+wine "$faults" link "${backup#HKEY_LOCAL_MACHINE\\}\\FxProperties" 'Software\Victim' ||
+  fail "cannot make the backup's FxProperties a link"
+ep 1 "is a registry link" remove
+export_key victim_after "$victim"
+same victim victim_after "remove through a link in the backup"
+export_key linked_after "$endpoint"
+same linked_endpoint linked_after "remove through a link in the backup"
+wine "$faults" unlink "${backup#HKEY_LOCAL_MACHINE\\}\\FxProperties" || fail "cannot delete the link"
+wine_reg add "$backup\FxProperties" /v "$effects,1" /d "$foreign" $view /f >/dev/null
+export_key whole_backup "$backup"
+wine_reg delete "$backup" $view /f >/dev/null
+wine "$faults" link "${backup#HKEY_LOCAL_MACHINE\\}" 'Software\Victim' || fail "cannot make the backup a link"
+ep 1 "is a registry link" remove
+ep 1 "is a registry link" install
+export_key victim_after "$victim"
+same victim victim_after "remove and install through a backup that is a link"
+wine "$faults" unlink "${backup#HKEY_LOCAL_MACHINE\\}" || fail "cannot delete the link"
+wine_reg import "$(win "$work/whole_backup.reg")" $view >/dev/null 2>&1 || fail "cannot put the backup back"
+ep 0 "" remove
+export_key unlinked "$endpoint"
+same unlinked_before unlinked "remove after the links went"
+wine_reg delete "$fx" $view /f >/dev/null
+wine_reg delete "$victim" $view /f >/dev/null
+
+# One apo-endpoint at a time: with the lock held, a second refuses and writes nothing; two
+# started together end installed, each done or refused in words.
+mkfifo "$work/lock_in"
+"$wine_loader" "$faults" hold-lock <"$work/lock_in" >"$work/lock_out" 2>&1 &
+holder=$!
+exec 7>"$work/lock_in"
+for ((i = 0; i < 300; i++)); do
+  grep -q held "$work/lock_out" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q held "$work/lock_out" || fail "the lock is not held: $(cat "$work/lock_out")"
+ep 1 "another apo-endpoint is running" install
+same_software software_before "install beside another apo-endpoint"
+exec 7>&-
+wait $holder
+for i in 1 2; do
+  "$wine_loader" "$bin/apo-endpoint.exe" install >"$work/together$i" 2>&1 &
+done
+wait
+for i in 1 2; do
+  said=$(tr -d '\r' <"$work/together$i")
+  [[ $said == *"is installed on endpoint"* || $said == *"another apo-endpoint is running"* ]] ||
+    fail "one of two at once said neither done nor refused: $said"
+done
+state now
+cmp -s "$work/installed.state" "$work/now.state" || fail "two installs at once did not end installed"
+ep 0 "" remove
+same_software software_before "remove after two installs at once"
 
 if ((failures)); then
   echo "$failures failure(s)" >&2

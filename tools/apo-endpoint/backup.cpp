@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr WCHAR kRoot[] = WSTR("SOFTWARE\\VEDUDUZO");
+constexpr WCHAR kToolKey[] = WSTR("SOFTWARE\\VEDUDUZO\\apo-endpoint");
+constexpr WCHAR kRegistered[] = WSTR("registered");
 constexpr WCHAR kState[] = WSTR("state");
 constexpr WCHAR kAdded[] = WSTR("added");
 constexpr WCHAR kCreated[] = WSTR("created");
@@ -41,14 +42,15 @@ WideString EndpointKeyPath(const EndpointKeyName& endpoint) {
 }
 
 WideString BackupKeyPath(const EndpointKeyName& endpoint) {
-    return SubkeyPath(SubkeyPath(SubkeyPath(kRoot, WSTR("apo-endpoint")), WideText(endpoint.flow)),
-                      WideText(endpoint.guid));
+    return SubkeyPath(SubkeyPath(kToolKey, WideText(endpoint.flow)), WideText(endpoint.guid));
 }
 
 std::optional<Backup> ReadBackup(const EndpointKeyName& endpoint) {
     std::optional<RegistryKey> key = RegistryKey::Open(kMachineKeys, BackupKeyPath(endpoint));
     if (!key) return std::nullopt;
     Backup backup;
+    // A run killed between making the key and writing its state: nothing else was written yet.
+    if (key->ValueNames().empty() && key->SubkeyNames().empty()) return Backup{kRemoving, {}, {}};
     std::optional<RegistryValue> state = key->Read(kState);
     std::optional<WideString> stateText = state ? ValueText(*state) : std::nullopt;
     if (!stateText || (*stateText != kInstalling && *stateText != kInstalled && *stateText != kRemoving))
@@ -70,7 +72,9 @@ std::optional<Backup> ReadBackup(const EndpointKeyName& endpoint) {
         for (const WideString& name : saved->ValueNames())
             backup.originals.push_back({subkey, name, saved->Read(name)});
     }
-    if (backup.originals.empty()) throw Damaged(endpoint, "it holds no value");
+    // One that is being written or deleted may hold part of its values: a run cut short while
+    // writing it had changed nothing yet, and one cut short while deleting it had put them back.
+    if (backup.originals.empty() && backup.state == kInstalled) throw Damaged(endpoint, "it holds no value");
     return backup;
 }
 
@@ -104,4 +108,29 @@ void DeleteBackup(const EndpointKeyName& endpoint) {
     DeleteKeyTree(kMachineKeys, path);
     // Up to SOFTWARE: the tool's own keys go when no endpoint's backup is left in them.
     DeleteEmptyKeys(kMachineKeys, path, WSTR("SOFTWARE"));
+}
+
+std::optional<std::vector<WideString>> ReadRegistrationRecord() {
+    std::optional<RegistryKey> key = RegistryKey::Open(kMachineKeys, kToolKey);
+    std::optional<RegistryValue> value = key ? key->Read(kRegistered) : std::nullopt;
+    if (!value) return std::nullopt;
+    std::optional<std::vector<WideString>> created = ValueTextList(*value);
+    if (!created)
+        throw ToolError("the record " + KeyText(kMachineKeys, kToolKey) +
+                        " \"registered\" is damaged (not REG_MULTI_SZ): nothing changed; delete the value");
+    return created;
+}
+
+void WriteRegistrationRecord(const std::vector<WideString>& created) {
+    std::vector<WideString> record = ReadRegistrationRecord().value_or(std::vector<WideString>{});
+    // A registration cut short and made again: the keys the first one found absent stay listed.
+    for (const WideString& key : created)
+        if (std::find(record.begin(), record.end(), key) == record.end()) record.push_back(key);
+    RegistryKey::Create(kMachineKeys, kToolKey).Write(kRegistered, TextListValue(record));
+}
+
+void DeleteRegistrationRecord() {
+    if (std::optional<RegistryKey> key = RegistryKey::Open(kMachineKeys, kToolKey, KEY_READ | KEY_SET_VALUE))
+        key->Delete(kRegistered);
+    DeleteEmptyKeys(kMachineKeys, kToolKey, WSTR("SOFTWARE"));
 }

@@ -7,6 +7,10 @@
 //   "created"  REG_MULTI_SZ the endpoint's subkeys install made (FxProperties).
 //   a subkey per endpoint subkey (FxProperties, Properties) with each value install replaced, its
 //   original type and bytes.
+// And in HKLM\SOFTWARE\VEDUDUZO\apo-endpoint itself, while the class is registered by apo-endpoint,
+//   "registered" REG_MULTI_SZ the class's keys that its registration created (under HKCR, in the
+//   tool's own view), written before it registers, so that the keys go at the end whatever
+//   becomes of the module or of a run cut short.
 #pragma once
 
 #include <optional>
@@ -40,3 +44,11 @@ void WriteBackup(const EndpointKeyName& endpoint, const Backup& backup);
 void SetBackupState(const EndpointKeyName& endpoint, const WideString& state);
 // The backup, and the tool's keys above it that it leaves empty.
 void DeleteBackup(const EndpointKeyName& endpoint);
+
+// The record of the class's registration; none when apo-endpoint has not registered the class.
+// ToolError "damaged" when it is not a list.
+std::optional<std::vector<WideString>> ReadRegistrationRecord();
+// Adds `created` to the record (made when missing).
+void WriteRegistrationRecord(const std::vector<WideString>& created);
+// The record, and the tool's keys that it leaves empty.
+void DeleteRegistrationRecord();

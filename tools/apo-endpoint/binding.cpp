@@ -116,15 +116,34 @@ std::vector<ValueChange> WantedValues(const Found& found, const InstallOptions& 
     return wanted;
 }
 
-// What the backup holds put back, each value as it is now read once, and the backup deleted.
-void PutBack(const EndpointKeyName& endpoint, const Backup& backup) {
+// What the backup holds put back, each value as it is now read once, and the backup deleted. The
+// backup says "removing" first, so that a run cut short while deleting it is not taken for one
+// cut short while writing it.
+// The registration that the record names undone once no endpoint names the class; true when it
+// was.
+bool ReleaseClass(const ClassRegistration& registration) {
+    if (AnyEndpointHoldsOurClass()) return false;
+    std::optional<std::vector<WideString>> created = ReadRegistrationRecord();
+    if (!created) return false;
+    registration.unregisterClass(*created);
+    DeleteRegistrationRecord();
+    return true;
+}
+
+// What the backup holds put back, each value as it is now read once, the class released, and
+// the backup deleted last. The backup says "removing" first, so that a run cut short while
+// deleting it is not taken for one cut short while writing it.
+bool PutBack(const EndpointKeyName& endpoint, const Backup& backup, const ClassRegistration& registration) {
+    if (backup.state != kRemoving) SetBackupState(endpoint, kRemoving);
     WideString key = EndpointKeyPath(endpoint);
     std::vector<ValueChange> changes;
     for (const EndpointValue& original : backup.originals)
         changes.push_back({original.subkey, original.name, CurrentValue(key, original), original.value});
     ApplyValues(key, changes);
     for (const WideString& subkey : backup.createdSubkeys) DeleteEmptyKeys(kMachineKeys, SubkeyPath(key, subkey), key);
+    bool released = ReleaseClass(registration);
     DeleteBackup(endpoint);
+    return released;
 }
 
 }  // namespace
@@ -137,7 +156,7 @@ InstallPlan PlanInstall(const EndpointKeyName& endpoint, const InstallOptions& o
     WideString key = EndpointKeyPath(endpoint);
     if (!RegistryKey::Open(kMachineKeys, key))
         throw ToolError("endpoint " + endpoint.guid + " has no key " + KeyText(kMachineKeys, key));
-    InstallPlan plan{endpoint, ReadBackup(endpoint), {}, {kInstalling, {}, {}}, {}};
+    InstallPlan plan{endpoint, ReadBackup(endpoint), {}, {kInstalling, {}, {}}, {}, std::nullopt};
     const std::optional<Backup>& backup = plan.backupFound;
     if (plan.CutShort()) return plan;
     Found found = ReadEndpoint(key);
@@ -163,25 +182,30 @@ InstallPlan PlanInstall(const EndpointKeyName& endpoint, const InstallOptions& o
     return plan;
 }
 
-void ApplyInstall(const InstallPlan& plan) {
+void ApplyInstall(const InstallPlan& plan, const ClassRegistration& registration) {
     if (plan.CutShort()) {
-        PutBack(plan.endpoint, *plan.backupFound);
+        PutBack(plan.endpoint, *plan.backupFound, registration);
         throw ToolError("an install or remove on endpoint " + plan.endpoint.guid +
                         " was cut short: what it wrote is put back as the backup held it; run install again");
     }
-    if (plan.values.empty()) return;
-    WriteBackup(plan.endpoint, plan.backup);
+    if (plan.values.empty() && !plan.classKeysCreated) return;
+    // A class registered again for an endpoint installed already has no backup of its own to
+    // write: the endpoint's remove releases it.
+    bool backedUp = !plan.values.empty();
+    if (backedUp) WriteBackup(plan.endpoint, plan.backup);
     try {
+        if (plan.classKeysCreated) {
+            WriteRegistrationRecord(*plan.classKeysCreated);
+            registration.registerClass();
+        }
         ApplyValues(EndpointKeyPath(plan.endpoint), plan.values);
-    } catch (const ToolError&) {
-        DeleteBackup(plan.endpoint);  // the values are back as they were
-        throw;
-    }
-    try {
-        SetBackupState(plan.endpoint, kInstalled);
+        if (backedUp) SetBackupState(plan.endpoint, kInstalled);
     } catch (const ToolError& failure) {
         try {
-            PutBack(plan.endpoint, plan.backup);
+            if (backedUp)
+                PutBack(plan.endpoint, plan.backup, registration);
+            else
+                ReleaseClass(registration);
         } catch (const ToolError& undo) {
             throw ToolError(std::string(failure.what()) + "; putting back failed too (" + undo.what() +
                             "): run remove to finish");
@@ -190,15 +214,18 @@ void ApplyInstall(const InstallPlan& plan) {
     }
 }
 
-void Remove(const EndpointKeyName& endpoint) {
+bool Remove(const EndpointKeyName& endpoint, const ClassRegistration& registration) {
     std::optional<Backup> backup = ReadBackup(endpoint);
-    if (!backup)
+    if (!backup) {
+        // A remove cut short after the backup went may have left the tool's keys above it.
+        DeleteBackup(endpoint);
         throw ToolError("endpoint " + endpoint.guid + " has no backup of apo-endpoint (" +
                         KeyText(kMachineKeys, BackupKeyPath(endpoint)) + "): nothing to put back, nothing changed");
+    }
     bool installed = backup->state == kInstalled;
     if (installed) SetBackupState(endpoint, kRemoving);
     try {
-        PutBack(endpoint, *backup);
+        return PutBack(endpoint, *backup, registration);
     } catch (const ToolError&) {
         // The values are as they were; so is the backup's state, unless that write fails too.
         if (installed) SetBackupState(endpoint, kInstalled);

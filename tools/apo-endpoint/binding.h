@@ -9,6 +9,7 @@
 // chains it after the effects already there and displaces none of them, and ,5 is left alone.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,22 +35,37 @@ struct InstallPlan {
     Backup backup;
     // For the person: what the endpoint is found with (the enhancements switch, say).
     std::vector<std::string> notes;
+    // When the install registers the class: the keys that registering creates. The caller fills
+    // it in (PlanEffectClassRegistration on Windows).
+    std::optional<std::vector<WideString>> classKeysCreated;
 
     // A run was cut short: instead of installing, what its backup holds is put back.
     bool CutShort() const { return backupFound && backupFound->state != kInstalled; }
 };
 
+// The class's registration as install and remove drive it: on Windows the module's
+// (tools/module/class_registration.h).
+struct ClassRegistration {
+    std::function<void()> registerClass;
+    // Undoes the registration and deletes each of `created` that is left.
+    std::function<void(const std::vector<WideString>& created)> unregisterClass;
+};
+
 // ToolError, with nothing changed, when the endpoint has no key, another class holds a slot
 // (without --replace) or a backup is damaged. No values when it is installed already.
 InstallPlan PlanInstall(const EndpointKeyName& endpoint, const InstallOptions& options);
-// The plan written: the backup, then the values, read back, then the backup marked installed;
-// ToolError with the registry as it was when one fails. A plan of a run cut short puts back what
-// that run wrote, and ToolError says so.
-void ApplyInstall(const InstallPlan& plan);
+// The plan written: the backup, then the record of the class's keys and the registration (when
+// the plan registers), then the values, read back, then the backup marked installed; ToolError
+// with the registry as it was when one fails. A plan of a run cut short puts back what that run
+// wrote, and ToolError says so. A kill at any moment leaves what the next install or remove
+// puts back.
+void ApplyInstall(const InstallPlan& plan, const ClassRegistration& registration);
 
-// Puts back what the backup holds and deletes it; ToolError with nothing changed when there is
-// no backup, or it is damaged, or a write fails. A run that was cut short is finished.
-void Remove(const EndpointKeyName& endpoint);
+// Puts back what the backup holds, then (once no endpoint names the class) undoes the
+// registration that the record names, then deletes the backup; true when it unregistered the
+// class. ToolError with nothing changed when there is no backup, or it is damaged, or a write
+// fails. A run that was cut short is finished.
+bool Remove(const EndpointKeyName& endpoint, const ClassRegistration& registration);
 
 // For the listing: a line per effect bound to the endpoint ("SLOT  CLASS", ours marked), then
 // whether the enhancements switch disables them, and the backup's state when there is one.

@@ -13,6 +13,7 @@
 #include "tools/common/com_apartment.h"
 #include "tools/common/command_line.h"
 #include "tools/common/console_text.h"
+#include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/endpoint/endpoint.h"
 #include "tools/endpoint/endpoint_lookup.h"
@@ -52,6 +53,29 @@ bool RunsOn64BitWindows() {
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
+// One apo-endpoint at a time on the machine: two would each read the keys that the other is
+// writing. The lock is held until the process ends, killed or not.
+void LockTheMachine() {
+    HANDLE lock = CreateMutexW(nullptr, FALSE, L"Global\\VEDUDUZO apo-endpoint");
+    DWORD error = GetLastError();
+    // Made by an elevated run, the lock refuses a plain one its handle.
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED)
+        throw ToolError("another apo-endpoint is running on this machine: let it end, then run this one again");
+    if (!lock)
+        throw ToolError("cannot make the lock that keeps to one apo-endpoint at a time: " + Win32ErrorText(error));
+}
+
+// The module beside the tool registered, and unregistered where it still loads; a note when its
+// own unregistration could not run, the class's keys deleted all the same.
+ClassRegistration ModuleRegistration() {
+    return {RegisterEffectClass, [](const std::vector<WideString>& created) {
+                std::string note = UnregisterEffectClass(created);
+                if (!note.empty())
+                    WriteLine(stdout, "the module's own unregistration could not run (" + note +
+                                          "): the keys its registration created are deleted instead");
+            }};
+}
+
 void Install(const Request& request) {
     EndpointKeyName key = KeyOf(request.endpoint);
     if (RunsOn64BitWindows())
@@ -63,35 +87,30 @@ void Install(const Request& request) {
     InstallPlan plan = PlanInstall(key, request.install);
     for (const std::string& note : plan.notes) WriteLine(stdout, note);
     // A plan that puts back a run cut short installs nothing, so registers nothing.
-    bool registered = !plan.CutShort() && RegisterEffectClass();
-    try {
-        ApplyInstall(plan);
-    } catch (const ToolError&) {
-        if (registered) UnregisterEffectClass();
-        throw;
-    }
-    if (registered) WriteLine(stdout, "registered the effect class from the module beside apo-endpoint");
+    if (!plan.CutShort()) plan.classKeysCreated = PlanEffectClassRegistration();
+    ApplyInstall(plan, ModuleRegistration());
+    if (plan.classKeysCreated) WriteLine(stdout, "registered the effect class from the module beside apo-endpoint");
     WriteLine(stdout, plan.values.empty() ? "the effect is installed on endpoint " + key.guid + " already"
                                           : "the effect is installed on endpoint " + key.guid);
 }
 
 void Remove(const Request& request) {
     EndpointKeyName key = KeyOf(request.endpoint);
+    bool unregistered = false;
     {
         std::optional<KeyOwnership> ownership;
         if (request.takeOwnership) ownership.emplace(EndpointKeyPath(key));
-        Remove(key);
+        unregistered = Remove(key, ModuleRegistration());
     }
     WriteLine(stdout, "the effect is removed from endpoint " + key.guid + ": what it replaced is back");
-    if (!AnyEndpointHoldsOurClass() && UnregisterEffectClass())
-        WriteLine(stdout, "no endpoint names the effect class any more: it is unregistered");
+    if (unregistered) WriteLine(stdout, "no endpoint names the effect class any more: it is unregistered");
 }
 
 int EndpointMain(int argc, char** argv) {
     CLI::App app{
         "Binds the effect to a capture endpoint, where the audio engine loads it, keeping a backup of what it "
         "changes; remove puts that back. Run elevated: the endpoints' keys belong to the system."};
-    app.require_subcommand(1, 1);
+    app.require_subcommand(0, 1);
     Request request;
     app.add_subcommand("list", "Every endpoint: flow, state, name, the effects bound (ours marked), its enhancements");
     CLI::App* install = app.add_subcommand("install",
@@ -114,7 +133,13 @@ int EndpointMain(int argc, char** argv) {
     }
     if (!ParseCommandLine(app, argc, argv)) return kExitSuccess;
     if (app.got_subcommand("list")) return List();
+    if (!install->parsed() && !remove->parsed())
+        throw ToolError(
+            "say what to do: list (every endpoint and the effects bound to it), install (binds the effect to an "
+            "endpoint) or remove (puts back what install changed); apo-endpoint SUBCOMMAND --help says more",
+            kExitUsage);
     request.endpoint = ParseEndpoint(request.endpoint);
+    LockTheMachine();
     {
         ComApartment apartment;
         if (install->parsed())

@@ -36,7 +36,13 @@ std::string HresultText(HRESULT hr) {
     std::snprintf(text, sizeof(text), "0x%08X", unsigned(hr));
     for (const Meaning& meaning : kMeanings)
         if (meaning.hr == hr) return std::string(text) + " (" + meaning.text + ")";
-    return text;
+    std::string words = SystemWords(DWORD(hr));
+    return words.empty() ? text : std::string(text) + " (" + words + ")";
+}
+
+std::string Win32ErrorText(DWORD code) {
+    std::string words = SystemWords(code);
+    return "error " + std::to_string(code) + (words.empty() ? "" : " (" + words + ")");
 }
 
 bool IsAccessDenied(HRESULT hr) { return hr == E_ACCESSDENIED || hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED); }

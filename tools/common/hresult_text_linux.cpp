@@ -1,4 +1,4 @@
 #include "tools/common/hresult_text.h"
 
 // The stand-in keeps no message table: the code alone.
-std::string Win32ErrorText(DWORD code) { return "error " + std::to_string(code); }
+std::string SystemWords(DWORD) { return {}; }

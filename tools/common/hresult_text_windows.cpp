@@ -4,8 +4,7 @@
 
 #include "tools/common/wide_text.h"
 
-std::string Win32ErrorText(DWORD code) {
-    std::string text = "error " + std::to_string(code);
+std::string SystemWords(DWORD code) {
     wchar_t* words = nullptr;
     DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
@@ -14,6 +13,6 @@ std::string Win32ErrorText(DWORD code) {
     LocalFree(words);
     while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.')) wide.pop_back();
     // Words with a hole in them ("%1 is not a valid Win32 application") say less than the code.
-    if (wide.empty() || wide.find(L'%') != std::wstring::npos) return text;
-    return text + " (" + NarrowText(wide) + ")";
+    if (wide.find(L'%') != std::wstring::npos) return {};
+    return NarrowText(wide);
 }

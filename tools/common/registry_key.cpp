@@ -1,5 +1,6 @@
 #include "tools/common/registry_key.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -72,21 +73,91 @@ ToolError RegistryFailure(const RegistryRoot& root, const std::string& what, con
     return ToolError("cannot " + what + " " + KeyText(root, path) + ": " + Win32ErrorText(DWORD(status)));
 }
 
+namespace {
+
+bool IsLink(HKEY key) {
+    DWORD type = REG_NONE;
+    return RegQueryValueExW(key, WSTR("SymbolicLinkValue"), nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+           type == REG_LINK;
+}
+
+std::vector<WideString> PathParts(const WideString& path) {
+    std::vector<WideString> parts;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = std::min(path.find(WSTR('\\'), start), path.size());
+        parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// `name` below `parent` made, or opened for writing, as itself: the right to make a subkey is
+// asked of the parent only when the key is missing.
+LSTATUS CreateStep(HKEY parent, const WideString& name, REGSAM view, REGSAM access, HKEY& key, bool& created) {
+    LSTATUS status = RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE | view, &key);
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return status;
+    bool missing = status == ERROR_FILE_NOT_FOUND;
+    HKEY below = parent;
+    if (missing)
+        status = RegOpenKeyExW(parent, WSTR(""), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE | KEY_CREATE_SUB_KEY | view,
+                               &below);
+    else
+        RegCloseKey(key);
+    DWORD disposition = 0;
+    if (status == ERROR_SUCCESS)
+        status = RegCreateKeyExW(below, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK,
+                                 access, nullptr, &key, &disposition);
+    if (below != parent) RegCloseKey(below);
+    if (disposition == REG_CREATED_NEW_KEY) created = true;
+    return status;
+}
+
+// The key at `path` reached a key at a time from the root, each opened as itself, so that a
+// registry link anywhere on the path is met as a link and refused, never followed (an open
+// follows every link of its path but the last, REG_OPTION_OPEN_LINK or not). Keys that are
+// missing are made when `created` is given, which then says whether any was. Null when one is
+// missing and none is made.
+HKEY Walk(const RegistryRoot& root, const WideString& path, REGSAM access, bool* created) {
+    HKEY at = root.key;
+    WideString reached;
+    size_t level = 0;
+    for (const WideString& part : PathParts(path)) {
+        reached = reached.empty() ? part : SubkeyPath(reached, part);
+        REGSAM wanted = (reached.size() == path.size() ? access : 0) | KEY_QUERY_VALUE | root.view;
+        HKEY next = nullptr;
+        bool platforms = level++ < root.platformLevels;
+        DWORD disposition = 0;
+        LSTATUS status = platforms && created ? RegCreateKeyExW(at, part.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                                                wanted, nullptr, &next, &disposition)
+                         : platforms          ? RegOpenKeyExW(at, part.c_str(), 0, wanted, &next)
+                         : created            ? CreateStep(at, part, root.view, wanted, next, *created)
+                                              : RegOpenKeyExW(at, part.c_str(), REG_OPTION_OPEN_LINK, wanted, &next);
+        if (disposition == REG_CREATED_NEW_KEY) *created = true;
+        if (at != root.key) RegCloseKey(at);
+        if (status == ERROR_FILE_NOT_FOUND && !created) return nullptr;
+        if (status != ERROR_SUCCESS) throw RegistryFailure(root, created ? "create" : "open", path, status);
+        at = next;
+        if (!platforms && IsLink(at)) {
+            RegCloseKey(at);
+            throw ToolError(KeyText(root, reached) +
+                            " is a registry link, which is not followed: nothing is read or changed through it");
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
 std::optional<RegistryKey> RegistryKey::Open(const RegistryRoot& root, const WideString& path, REGSAM access) {
-    HKEY key = nullptr;
-    LSTATUS status = RegOpenKeyExW(root.key, path.c_str(), 0, access | root.view, &key);
-    if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
-    if (status != ERROR_SUCCESS) throw RegistryFailure(root, "open", path, status);
+    HKEY key = Walk(root, path, access, nullptr);
+    if (!key) return std::nullopt;
     return RegistryKey(key, root, path);
 }
 
 RegistryKey RegistryKey::Create(const RegistryRoot& root, const WideString& path, bool* created) {
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    LSTATUS status = RegCreateKeyExW(root.key, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                     KEY_READ | KEY_WRITE | root.view, nullptr, &key, &disposition);
-    if (status != ERROR_SUCCESS) throw RegistryFailure(root, "create", path, status);
-    if (created) *created = disposition == REG_CREATED_NEW_KEY;
+    bool made = false;
+    HKEY key = Walk(root, path, KEY_READ | KEY_WRITE, &made);
+    if (created) *created = made;
     return RegistryKey(key, root, path);
 }
 
@@ -126,6 +197,12 @@ void RegistryKey::Delete(const WideString& name) const {
         throw RegistryFailure(root_, "delete " + NarrowText(name) + " of", path_, status);
 }
 
+void RegistryKey::DeleteItself() const {
+    LSTATUS status = RegDeleteKeyExW(key_, WSTR(""), root_.view, 0);
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+        throw RegistryFailure(root_, "delete", path_, status);
+}
+
 std::vector<WideString> RegistryKey::ValueNames() const {
     return Names("list the values of", [&](DWORD i, LPWSTR name, LPDWORD length) {
         return RegEnumValueW(key_, i, name, length, nullptr, nullptr, nullptr, nullptr);
@@ -151,12 +228,25 @@ std::vector<WideString> RegistryKey::Names(const char* what,
     }
 }
 
-void DeleteKeyTree(const RegistryRoot& root, const WideString& path) {
-    std::optional<RegistryKey> key = RegistryKey::Open(root, path);
+namespace {
+
+// The key at `path` and every key below it, each opened as itself for deleting, deepest first.
+void OpenTree(const RegistryRoot& root, const WideString& path, std::vector<RegistryKey>& keys) {
+    std::optional<RegistryKey> key = RegistryKey::Open(root, path, KEY_READ | DELETE);
     if (!key) return;
-    for (const WideString& child : key->SubkeyNames()) DeleteKeyTree(root, SubkeyPath(path, child));
-    LSTATUS status = RegDeleteKeyExW(root.key, path.c_str(), root.view, 0);
-    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) throw RegistryFailure(root, "delete", path, status);
+    for (const WideString& child : key->SubkeyNames()) OpenTree(root, SubkeyPath(path, child), keys);
+    keys.push_back(std::move(*key));
+}
+
+}  // namespace
+
+// The whole tree is opened before anything goes, so that a link in it is refused with the tree
+// whole; each key is deleted through its own handle (an empty name), never by a path that could
+// lead elsewhere.
+void DeleteKeyTree(const RegistryRoot& root, const WideString& path) {
+    std::vector<RegistryKey> keys;
+    OpenTree(root, path, keys);
+    for (const RegistryKey& key : keys) key.DeleteItself();
 }
 
 void DeleteEmptyKeys(const RegistryRoot& root, const WideString& path, const WideString& stop) {

@@ -1,7 +1,8 @@
 // The registry as every tool reaches it: a key owned for as long as the object lives, under the
 // root and in the view its user names (RegistryRoot), values as their type and bytes. The same on
 // both builds; on Linux the platform layer's registry. A failure is a ToolError naming the key;
-// access denied names the remedy the root gives.
+// access denied names the remedy the root gives. No registry link is ever followed: a key on the
+// way that is a link is refused, "KEY is a registry link, which is not followed: ...".
 #pragma once
 
 #include <functional>
@@ -23,6 +24,9 @@ struct RegistryRoot {
     REGSAM view;
     const char* name;
     const char* deniedRemedy;
+    // The levels below the root whose keys are the platform's own, links it made included, which
+    // are followed (Wine gives a 32-bit program HKCR\AppID as a link to the shared key).
+    size_t platformLevels = 0;
 };
 
 struct RegistryValue {
@@ -61,6 +65,8 @@ public:
     void Write(const WideString& name, const RegistryValue& value) const;
     // A value that is not there is fine.
     void Delete(const WideString& name) const;
+    // The key itself, which must have no subkeys (the handle needs DELETE access).
+    void DeleteItself() const;
     std::vector<WideString> ValueNames() const;
     std::vector<WideString> SubkeyNames() const;
     // The handle, for the platform's calls on a key that it does not wrap (its security, on Windows).

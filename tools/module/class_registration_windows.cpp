@@ -1,11 +1,10 @@
 #include "tools/module/class_registration.h"
 
 #include <filesystem>
-#include <optional>
 
 #include "tools/common/console_text.h"
 #include "tools/common/tool_error.h"
-#include "tools/common/wide_text.h"
+#include "tools/module/class_keys.h"
 #include "tools/module/effect_class_registration.h"
 #include "tools/module/executable_folder.h"
 #include "tools/module/server_module.h"
@@ -21,28 +20,37 @@ bool Exists(const WideString& path) {
 
 }  // namespace
 
-bool RegisterEffectClass() {
+std::optional<std::vector<WideString>> PlanEffectClassRegistration() {
     std::optional<WideString> server = RegisteredEffectServer();
     HostRunMark mark = EffectClassHostRunMark();
     if (server && mark == HostRunMark::LiveRun)
         throw ToolError(
             "the effect class is registered by a running apo-host for its run only: let it end, "
             "then install");
-    if (server && mark == HostRunMark::None && Exists(*server)) return false;
+    if (server && mark == HostRunMark::None && Exists(*server)) return std::nullopt;
     std::string module = ModuleBesideExecutable();
-    WideString path = WideText(module);
-    if (!Exists(path))
+    if (!Exists(WideText(module)))
         throw ToolError("the module " + PathText(module) +
                         " is missing: apo-endpoint registers the VEDUDUZO.DLL beside it; unpack the whole package "
                         "into one folder");
-    ServerModule(path).Register(kRefusedRemedy);
-    RemoveHostRunMark();
-    return true;
+    return AbsentClassKeys();
 }
 
-bool UnregisterEffectClass() {
+void RegisterEffectClass() {
+    ServerModule(WideText(ModuleBesideExecutable())).Register(kRefusedRemedy);
+    RemoveHostRunMark();
+}
+
+std::string UnregisterEffectClass(const std::vector<WideString>& created) {
     std::optional<WideString> server = RegisteredEffectServer();
-    if (!server || EffectClassHostRunMark() == HostRunMark::LiveRun) return false;
-    ServerModule(Exists(*server) ? *server : WideText(ModuleBesideExecutable())).Unregister(kRefusedRemedy);
-    return true;
+    std::string note;
+    if (server) {
+        try {
+            ServerModule(Exists(*server) ? *server : WideText(ModuleBesideExecutable())).Unregister(kRefusedRemedy);
+        } catch (const ToolError& failure) {
+            note = failure.what();
+        }
+    }
+    DeleteClassKeys(created);
+    return note;
 }

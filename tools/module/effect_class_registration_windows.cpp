@@ -7,11 +7,9 @@
 #include "platform/module_ids.h"
 #include "tools/common/registry_key.h"
 #include "tools/common/tool_error.h"
+#include "tools/module/class_keys.h"
 
 namespace {
-
-// The classes in the registry view of the tool's own width, as COM of that width reads them.
-const RegistryRoot kClassKeys{HKEY_CLASSES_ROOT, 0, "HKCR", "run elevated (as administrator)"};
 
 constexpr wchar_t kRunValue[] = L"apo-host run";
 
