@@ -288,6 +288,10 @@ for ((k = 0; k < 2 * kills; k++)); do
   sleep "$(awk -v ms=$moment 'BEGIN { printf "%.3f", ms / 1000 }')"
   kill -9 $pid 2>/dev/null
   wait $pid 2>/dev/null
+  # A Wine program killed at a moment of its own start can leave Wine's session broken (seen: the
+  # next program ends 1 without a word, or Wine's boot hangs): the recovery runs in a new session,
+  # as on a Windows whose killed process took nothing of the system with it.
+  wineserver -k 2>/dev/null
   wine "$bin/apo-endpoint.exe" $recover >"$work/recovered" 2>&1
   said=$(tr -d '\r' <"$work/recovered")
   echo "$cut killed at $moment of $whole ms, then $recover: $said"
