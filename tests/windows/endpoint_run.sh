@@ -35,7 +35,7 @@ run() {
     fails_with_one_line "$status" "apo-endpoint: " "$cause" wine "$tool" "$@"
     return
   fi
-  out=$(wine "$tool" "$@" 2>"$work/err" | tr -d '\r')
+  out=$(started wine "$tool" "$@" 2>"$work/err" | tr -d '\r')
   local got=${PIPESTATUS[0]}
   [[ $got == 0 ]] || fail "apo-endpoint $* ended $got, not 0: $out $(tr -d '\r' <"$work/err")"
 }
@@ -261,13 +261,9 @@ touched=("${endpoint#HKEY_LOCAL_MACHINE\\}" 'Software\VEDUDUZO')
 for at in "$classes" "$classes\\Wow6432Node"; do
   touched+=("$at\\CLSID\\$ours" "$at\\AppID\\$appid" "$at\\AppID\\ZUVODOZA.DLL" "$at\\AudioEngine" "$at\\TypeLib\\$libid")
 done
-# A Wine that fails to start the reader (seen once under load) gives no line: read again.
 state() {
-  for ((try = 0; try < 5; try++)); do
-    wine "$faults" dump "${touched[@]}" | tr -d '\r' >"$work/$1.state"
-    [[ -s $work/$1.state ]] && return 0
-  done
-  fail "cannot read the state of the registry"
+  started wine "$faults" dump "${touched[@]}" | tr -d '\r' >"$work/$1.state"
+  [[ -s $work/$1.state ]] || fail "cannot read the state of the registry"
 }
 ep 0 "" install
 state installed
@@ -290,9 +286,11 @@ for ((k = 0; k < 2 * kills; k++)); do
   wait $pid 2>/dev/null
   # A Wine program killed at a moment of its own start can leave Wine's session broken (seen: the
   # next program ends 1 without a word, or Wine's boot hangs): the recovery runs in a new session,
-  # as on a Windows whose killed process took nothing of the system with it.
+  # as on a Windows whose killed process took nothing of the system with it. The end is waited
+  # for: a program started while the old server goes loses its connection.
   wineserver -k 2>/dev/null
-  wine "$bin/apo-endpoint.exe" $recover >"$work/recovered" 2>&1
+  wineserver -w
+  started wine "$bin/apo-endpoint.exe" $recover >"$work/recovered" 2>&1
   said=$(tr -d '\r' <"$work/recovered")
   echo "$cut killed at $moment of $whole ms, then $recover: $said"
   [[ $said == *"is damaged"* || $said == *"another apo-endpoint"* ]] && fail "$cut killed at $k: $recover refused: $said"

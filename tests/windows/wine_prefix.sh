@@ -7,6 +7,7 @@ source "$(dirname "$0")/wine_env.sh"
 case $1 in
   create)
     wineserver -k 2>/dev/null || true
+    wineserver -w
     rm -rf "$WINE_PREFIX_DIR"
     wineboot -i
     wineserver -w
