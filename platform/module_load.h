@@ -25,8 +25,8 @@ inline constexpr WCHAR kFolderSeparator = u'/';  // the stand-in's files are the
 #endif
 
 // The module at the full path `path`. What it imports is looked for in its own folder, then the
-// system folder; without the flags the loader's usual folders follow, which only a module the
-// system lacks reaches.
+// system folder; without the flags the loader's usual folders follow, which only an import that
+// neither of those holds reaches.
 inline HMODULE LoadModuleAt(const WCHAR* path, bool searchFlags) {
     return LoadLibraryExW(
         path, nullptr,
@@ -38,9 +38,9 @@ inline HMODULE LoadSystemModule(const WCHAR* name, bool searchFlags) {
     if (searchFlags) return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     WCHAR path[MAX_PATH];
     UINT folderLength = GetSystemDirectoryW(path, MAX_PATH);
+    if (folderLength == 0) return nullptr;
     size_t nameLength = 0;
     while (name[nameLength] != 0) ++nameLength;
-    if (folderLength == 0) return nullptr;
     if (folderLength + 1 + nameLength >= MAX_PATH) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return nullptr;
