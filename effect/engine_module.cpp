@@ -10,5 +10,5 @@ HMODULE LoadEngineModule() {
                             reinterpret_cast<LPCWSTR>(&LoadEngineModule), &self) ||
         FAILED(GetModulePath(self, path)))
         path[0] = 0;  // the system folder only
-    return LoadEngineFor(path);
+    return LoadEngineFor(path, platform_loader::TakesSearchFlags());
 }

@@ -4,5 +4,6 @@
 #include "platform/module.h"
 
 // The engine module for the module holding the effect, by LoadEngineFor's rule
-// (platform/engine_file.h): beside that module, else the system folder. Null when neither has it.
+// (platform/engine_file.h): beside that module, else the system folder, on a loader with or
+// without the search flags. Null when neither has it.
 HMODULE LoadEngineModule();

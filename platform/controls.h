@@ -51,6 +51,12 @@ void HideModule(LPCWSTR name);
 int ModuleLoadCount(LPCWSTR name);
 // Directories searched for module files after the executable's own.
 void AddModuleSearchDir(const std::string& dir);
+// The system folder: GetSystemDirectoryW names it, and a bare name loaded with
+// LOAD_LIBRARY_SEARCH_SYSTEM32 is looked for there.
+void SetSystemFolder(const std::string& dir);
+// The loader of Vista and 7 before the 2011 loader update: platform_loader::TakesSearchFlags says
+// no, and LoadLibraryExW fails every load with a LOAD_LIBRARY_SEARCH_* flag.
+void UseLoaderWithoutSearchFlags();
 
 // The clock that time-outs run on. Real by default; a manual clock starts at 0 and moves only
 // when told (AdvanceClock does nothing to the real clock). A timed waiter keeps what it has left

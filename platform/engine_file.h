@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "platform/module.h"
 #include "platform/module_ids.h"
+#include "platform/module_load.h"
 
 // The engine's full path in the folder of `modulePath`; false when that path has no folder or
 // would not fit.
@@ -21,14 +21,12 @@ inline bool EnginePathBeside(const WCHAR* modulePath, WCHAR (&path)[MAX_PATH]) {
 }
 
 // The engine module from the folder of the module whose full path is `modulePath`, else from the
-// system folder; never from the current folder or the search path, where anyone could put a file
-// of that name. Null when neither has it.
-inline HMODULE LoadEngineFor(const WCHAR* modulePath) {
+// system folder (module_load.h), by the way `searchFlags` says the loader takes. Null when neither
+// has it.
+inline HMODULE LoadEngineFor(const WCHAR* modulePath, bool searchFlags) {
     WCHAR path[MAX_PATH];
     if (EnginePathBeside(modulePath, path)) {
-        if (HMODULE module = LoadLibraryExW(path, nullptr,
-                                            LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32))
-            return module;
+        if (HMODULE module = LoadModuleAt(path, searchFlags)) return module;
     }
-    return LoadLibraryExW(kEngineFileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return LoadSystemModule(kEngineFileName, searchFlags);
 }

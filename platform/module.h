@@ -21,7 +21,11 @@ constexpr DWORD DLL_THREAD_DETACH = 3;
 constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x2;
 // A full path with LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR: the module's dependencies are looked for in its
 // own folder. A bare name with LOAD_LIBRARY_SEARCH_SYSTEM32 and no other search flag: only the system
-// folder is searched, never the executable's folder, the current folder or the search path.
+// folder is searched, never the executable's folder, the current folder or the search path. A
+// loader without the search flags (layer::UseLoaderWithoutSearchFlags) fails a load that passes
+// one with ERROR_INVALID_PARAMETER. A full path with LOAD_WITH_ALTERED_SEARCH_PATH: the
+// dependencies are looked for from its folder on.
+constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x8;
 constexpr DWORD LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR = 0x100;
 constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800;
 constexpr UINT CP_ACP = 0;
@@ -35,6 +39,10 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 BOOL FreeLibrary(HMODULE hLibModule);
 [[noreturn]] void FreeLibraryAndExitThread(HMODULE hLibModule, DWORD dwExitCode);
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+// The folder layer::SetSystemFolder gave, without a separator at its end: its length, or the size
+// it needs with its NUL when uSize is too small. The layer has none until one is given: 0 and
+// ERROR_PATH_NOT_FOUND.
+UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
 HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
 // With GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS the name is an address inside the module; without
 // GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT the module gains a load, as LoadLibraryW gives.

@@ -1,5 +1,5 @@
-// The test controls of the loader: in-process modules, hidden names, search directories, failing
-// file names.
+// The test controls of the loader: in-process modules, hidden names, search directories, the
+// system folder, the search flags, failing file names.
 #include "platform/controls.h"
 #include "platform/linux/module_search.h"
 #include "platform/linux/module_table.h"
@@ -18,7 +18,7 @@ void ResetModuleControls() {
     for (Module* module : inProcess) RemoveModule(module);
     for (Module* module : AllModules()) module->fileNameFailure.reset();
     ClearHiddenModules();
-    ClearSearchDirs();
+    ResetSearch();
 }
 
 }  // namespace platform_linux
@@ -61,6 +61,16 @@ void FailNextModuleFileName(HMODULE module, DWORD error) {
 void AddModuleSearchDir(const std::string& dir) {
     auto lock = LockLoader();
     AddSearchDir(dir);
+}
+
+void SetSystemFolder(const std::string& dir) {
+    auto lock = LockLoader();
+    SetSystemDir(dir);
+}
+
+void UseLoaderWithoutSearchFlags() {
+    auto lock = LockLoader();
+    SetSearchFlagsTaken(false);
 }
 
 }  // namespace layer

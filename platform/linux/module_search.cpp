@@ -12,10 +12,16 @@ namespace platform_linux {
 
 namespace {
 
+struct Search {
+    std::vector<std::string> dirs;
+    std::string systemDir;
+    bool flagsTaken = true;
+};
+
 // Lives to the end, for threads still loading then.
-std::vector<std::string>& SearchDirs() {
-    static auto* dirs = new std::vector<std::string>;
-    return *dirs;
+Search& TheSearch() {
+    static auto* search = new Search;
+    return *search;
 }
 
 bool IsFile(const std::string& path) {
@@ -29,7 +35,7 @@ std::vector<std::string> SearchOrder() {
     std::vector<std::string> dirs{DirectoryOf(Executable()->path)};
     for (Module* module : AllModules())
         if (module->kind == Module::Kind::File && module->loads > 0) dirs.push_back(DirectoryOf(module->path));
-    dirs.insert(dirs.end(), SearchDirs().begin(), SearchDirs().end());
+    dirs.insert(dirs.end(), TheSearch().dirs.begin(), TheSearch().dirs.end());
     if (const char* modulePath = std::getenv("MODULE_PATH")) {
         std::string_view rest = modulePath;
         while (!rest.empty()) {
@@ -56,8 +62,24 @@ std::string FindModuleFile(std::u16string_view name) {
     return {};
 }
 
-void AddSearchDir(std::string dir) { SearchDirs().push_back(std::move(dir)); }
+std::string FindSystemModuleFile(std::u16string_view name) {
+    std::optional<std::string> utf8 = platform_text::Utf16ToUtf8(name);
+    const std::string& dir = TheSearch().systemDir;
+    if (!utf8 || dir.empty()) return {};
+    std::string candidate = dir + "/" + *utf8;
+    return IsFile(candidate) ? FullPathOf(candidate) : std::string();
+}
 
-void ClearSearchDirs() { SearchDirs().clear(); }
+void AddSearchDir(std::string dir) { TheSearch().dirs.push_back(std::move(dir)); }
+
+void SetSystemDir(std::string dir) { TheSearch().systemDir = std::move(dir); }
+
+const std::string& SystemDir() { return TheSearch().systemDir; }
+
+void SetSearchFlagsTaken(bool taken) { TheSearch().flagsTaken = taken; }
+
+bool SearchFlagsTaken() { return TheSearch().flagsTaken; }
+
+void ResetSearch() { TheSearch() = Search(); }
 
 }  // namespace platform_linux

@@ -12,7 +12,16 @@ namespace platform_linux {
 // none. Under the loader lock.
 std::string FindModuleFile(std::u16string_view name);
 
+// A bare file name in the system folder alone: its full path, or "" when there is no system folder
+// or no such file in it. Under the loader lock.
+std::string FindSystemModuleFile(std::u16string_view name);
+
+// What the loader was given by the layer's controls, all put back by ResetSearch.
 void AddSearchDir(std::string dir);
-void ClearSearchDirs();
+void SetSystemDir(std::string dir);
+const std::string& SystemDir();  // "" when there is none
+void SetSearchFlagsTaken(bool taken);
+bool SearchFlagsTaken();
+void ResetSearch();
 
 }  // namespace platform_linux

@@ -6,6 +6,7 @@
 #include "platform/linux/module_table.h"
 #include "platform/linux/text.h"
 #include "platform/linux/thread_state.h"
+#include "platform/module_load.h"
 
 using namespace platform_linux;
 
@@ -71,8 +72,8 @@ void Unload(Module* module) {
     }
 }
 
-// searchFolders false: a bare name finds only a module already in the process. The layer has no
-// system folder, so that is all the system folder search of LOAD_LIBRARY_SEARCH_SYSTEM32 finds.
+// searchFolders false: a bare name finds a module already in the process, else the system
+// folder's file, as LOAD_LIBRARY_SEARCH_SYSTEM32 finds it.
 HMODULE Load(LPCWSTR name, bool forCode, bool searchFolders) {
     if (!name) {
         SetError(ERROR_INVALID_PARAMETER);
@@ -87,7 +88,8 @@ HMODULE Load(LPCWSTR name, bool forCode, bool searchFolders) {
     Module* module = FindInProcessModule(requested);
     if (!module && !searchFolders && !IsPath(requested)) module = FindLoadedModule(requested);
     if (!module) {
-        std::string path = searchFolders || IsPath(requested) ? FindModuleFile(requested) : std::string();
+        std::string path = searchFolders || IsPath(requested) ? FindModuleFile(requested)
+                                                              : FindSystemModuleFile(requested);
         std::optional<std::u16string> name = platform_text::Utf8ToUtf16(path);
         if (path.empty() || !name) {
             SetError(ERROR_MOD_NOT_FOUND);
@@ -124,9 +126,17 @@ HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
 
 // LOAD_LIBRARY_AS_DATAFILE: the module is there for its resources. LOAD_LIBRARY_SEARCH_SYSTEM32 keeps
 // a bare name out of the folder search; dependencies are ELF objects, so LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR
-// changes nothing here.
+// and LOAD_WITH_ALTERED_SEARCH_PATH change nothing here.
 HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD dwFlags) {
     CountSystemCall();
+    constexpr DWORD kSearchFlags = 0xFF00;  // every LOAD_LIBRARY_SEARCH_* flag
+    if ((dwFlags & kSearchFlags) != 0) {
+        auto lock = LockLoader();
+        if (!SearchFlagsTaken()) {
+            SetError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+    }
     return Load(lpLibFileName, (dwFlags & LOAD_LIBRARY_AS_DATAFILE) == 0,
                 (dwFlags & LOAD_LIBRARY_SEARCH_SYSTEM32) == 0);
 }
@@ -198,6 +208,26 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
         return nSize;
     }
     return copied;
+}
+
+UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
+    CountSystemCall();
+    auto lock = LockLoader();
+    std::optional<std::u16string> folder = platform_text::Utf8ToUtf16(SystemDir());
+    if (!folder || folder->empty()) {
+        SetError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    if (folder->size() >= uSize) return UINT(folder->size() + 1);
+    folder->copy(lpBuffer, folder->size());
+    lpBuffer[folder->size()] = 0;
+    return UINT(folder->size());
+}
+
+bool platform_loader::TakesSearchFlags() {
+    CountSystemCall();
+    auto lock = LockLoader();
+    return SearchFlagsTaken();
 }
 
 HMODULE GetModuleHandleW(LPCWSTR lpModuleName) {

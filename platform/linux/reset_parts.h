@@ -7,7 +7,7 @@ void ResetClassTable();
 void ResetTaskMemory();
 void ResetEventFailures();
 void ResetThreadFailures();
-void ResetModuleControls();  // modules of tests, hidden names, search directories, file-name failures
+void ResetModuleControls();  // modules of tests, hidden names, the search, file-name failures
 void ResetDevices();
 void ResetClock();
 void ResetCounters();

@@ -104,6 +104,7 @@ TEST_F(EveryOperationCountsTest, EachExportedOperationIsCalledAndCounts) {
         {"GetModuleHandleW", [] { GetModuleHandleW(nullptr); }},
         {"GetModuleHandleExW", [] { GetModuleHandleExW(0, nullptr, nullptr); }},
         {"GetModuleFileNameW", [&] { GetModuleFileNameW(nullptr, text, 64); }},
+        {"GetSystemDirectoryW", [&] { GetSystemDirectoryW(text, 64); }},
         {"GetProcAddress", [] { GetProcAddress(nullptr, "Missing"); }},
         {"FreeLibrary", [] { FreeLibrary(nullptr); }},
         {"FindResourceW", [] { FindResourceW(nullptr, nullptr, nullptr); }},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layer_test.h"
+#include "platform/module_load.h"
 #include "platform/text.h"
 
 namespace {
@@ -110,8 +111,8 @@ TEST_F(FileModuleTest, BareNamesAreSearchedInThePlatformsOrder) {
     }
 }
 
-// A bare name for the system folder alone: the layer has none, so no folder of the bare-name search
-// is looked at, and only a module already loaded under that name answers.
+// A bare name for the system folder alone: the layer has none until a test gives one, so no folder
+// of the bare-name search is looked at, and only a module already loaded under that name answers.
 TEST_F(FileModuleTest, SystemFolderLoadsSearchNoOtherFolder) {
     constexpr DWORD kSafe = LOAD_LIBRARY_SEARCH_SYSTEM32;
     layer::AddModuleSearchDir(kModules + "/extra");
@@ -133,6 +134,51 @@ TEST_F(FileModuleTest, SystemFolderLoadsSearchNoOtherFolder) {
     EXPECT_EQ(layer::ModuleLoadCount(u"PLATPROBE.DLL"), 2);
     FreeLibrary(byName);
     FreeLibrary(byPath);
+}
+
+// The system folder a test gives: GetSystemDirectoryW names it, as the platform's answers in size,
+// and a bare name for the system folder finds its file there and nowhere else.
+TEST_F(FileModuleTest, TheSystemFolderIsTheOneGiven) {
+    WCHAR folder[MAX_PATH];
+    SetLastError(0);
+    EXPECT_EQ(GetSystemDirectoryW(folder, MAX_PATH), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+
+    const std::string env = kModules + "/env";
+    layer::SetSystemFolder(env);
+    ASSERT_EQ(GetSystemDirectoryW(folder, MAX_PATH), env.size());
+    EXPECT_EQ(std::u16string(folder), Wide(env));
+    EXPECT_EQ(GetSystemDirectoryW(folder, UINT(env.size())), env.size() + 1) << "too small: the size it needs";
+
+    HMODULE system = LoadLibraryExW(u"ENVONLY.DLL", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    EXPECT_EQ(CopyOf(system), 4);
+    FreeLibrary(system);
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryExW(u"PLATPROBE.DLL", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32), nullptr)
+        << "the executable's folder is not the system folder";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+}
+
+// The loader of the older systems: any LOAD_LIBRARY_SEARCH_* flag fails the load, while a full path
+// with LOAD_WITH_ALTERED_SEARCH_PATH loads.
+TEST_F(FileModuleTest, ALoaderWithoutTheSearchFlagsRefusesThem) {
+    const std::u16string path = Wide(kModules + "/extra/PLATPROBE.DLL");
+    EXPECT_TRUE(platform_loader::TakesSearchFlags());
+    layer::UseLoaderWithoutSearchFlags();
+    EXPECT_FALSE(platform_loader::TakesSearchFlags());
+    for (DWORD flags :
+         {LOAD_LIBRARY_SEARCH_SYSTEM32, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32}) {
+        SetLastError(0);
+        EXPECT_EQ(LoadLibraryExW(path.c_str(), nullptr, flags), nullptr) << flags;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_TRUE(TakeEvents().empty());
+
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    EXPECT_EQ(CopyOf(module), 2);
+    FreeLibrary(module);
+    layer::Reset();
+    EXPECT_TRUE(platform_loader::TakesSearchFlags()) << "the reset gives the flags back";
 }
 
 TEST_F(FileModuleTest, SameFileGivesTheSameHandleAndOneAttach) {

@@ -12,6 +12,33 @@
 #include "tools/endpoint/endpoint_id.h"
 #include "tools/endpoint/endpoint_lookup.h"
 
+namespace {
+
+// The rate the platform's per-thread cycle counts advance at, in cycles a second, measured against
+// the performance counter on the calling thread as it spins for 8 ms; 0 where the platform counts
+// no cycles (Wine answers ERROR_CALL_NOT_IMPLEMENTED). A slice in which the thread lost the
+// processor counts fewer cycles, so the fastest of a few is the rate.
+double MeasuredCyclesPerSecond() {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    double fastest = 0;
+    for (int slice = 0; slice < 4; ++slice) {
+        ULONG64 first = 0, last = 0;
+        LARGE_INTEGER begin, now;
+        if (!QueryThreadCycleTime(GetCurrentThread(), &first)) return 0;
+        QueryPerformanceCounter(&begin);
+        do {
+            QueryPerformanceCounter(&now);
+        } while (now.QuadPart - begin.QuadPart < frequency.QuadPart / 500);
+        QueryThreadCycleTime(GetCurrentThread(), &last);
+        double rate = double(last - first) * double(frequency.QuadPart) / double(now.QuadPart - begin.QuadPart);
+        if (rate > fastest) fastest = rate;
+    }
+    return fastest;
+}
+
+}  // namespace
+
 struct HostEndpoint::State {
     explicit State(RecordLog& log) : log(log) {}
     ~State() {
@@ -19,6 +46,8 @@ struct HostEndpoint::State {
     }
 
     RecordLog& log;
+    // Measured with the endpoint, before the effect runs, so that no pass's time waits on it.
+    const double cyclesPerSecond = MeasuredCyclesPerSecond();
     ComRef<IPropertyStore> spectrumStore;  // opened read-write; null: nothing is published
     std::string warning;
     HANDLE publisher = nullptr;  // the claim on the endpoint, which dies with the process
@@ -33,8 +62,14 @@ double Seconds(const FILETIME& time) {
 }
 
 // No thread of the platform tells its CPU time to another: the analysis thread's is the
-// process's, less the host's own thread's.
-double OtherThreadsCpuSeconds() {
+// process's, less the host's own thread's. From the cycle counts, which advance with every cycle
+// run, at `cyclesPerSecond`; the thread times, which advance only at the clock's tick (10 to
+// 15.6 ms), only where the platform counts no cycles.
+double OtherThreadsCpuSeconds(double cyclesPerSecond) {
+    ULONG64 processCycles = 0, hostCycles = 0;
+    if (cyclesPerSecond > 0 && QueryProcessCycleTime(GetCurrentProcess(), &processCycles) &&
+        QueryThreadCycleTime(GetCurrentThread(), &hostCycles))
+        return processCycles > hostCycles ? double(processCycles - hostCycles) / cyclesPerSecond : 0;
     FILETIME created, exited, kernel, user;
     double process = 0, host = 0;
     if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
@@ -67,10 +102,10 @@ void Write(IPropertyStore* store, const std::vector<BYTE>& bytes) {
 // A read that meets the effect's SetValue can find no value at all for a moment.
 bool IsRecord(const std::vector<BYTE>& bytes) { return bytes.size() == sizeof(SpectrumRecord); }
 
-void Log(RecordLog& log, const std::vector<BYTE>& bytes, bool atUnlock) {
+void Log(RecordLog& log, double cyclesPerSecond, const std::vector<BYTE>& bytes, bool atUnlock) {
     SpectrumRecord record;
     std::memcpy(&record, bytes.data(), sizeof(record));
-    log.Record(record, atUnlock, atUnlock ? 0 : OtherThreadsCpuSeconds());
+    log.Record(record, atUnlock, atUnlock ? 0 : OtherThreadsCpuSeconds(cyclesPerSecond));
 }
 
 // A mutex of the session named from the endpoint the effect publishes on: the first run's handle
@@ -141,7 +176,7 @@ void HostEndpoint::AwaitNextPass() {
     IPropertyStore* store = state_->spectrumStore.get();
     if (!store) return;
     std::vector<BYTE> pass = std::exchange(state_->pass, {});
-    if (IsRecord(pass)) Log(state_->log, pass, false);
+    if (IsRecord(pass)) Log(state_->log, state_->cyclesPerSecond, pass, false);
     Write(store, AwaitingPass(pass));
 }
 
@@ -159,7 +194,7 @@ void HostEndpoint::ReadRecord(bool atUnlock) {
     // The unlock's zero record is in the store now, whatever was there before it.
     if (!IsRecord(bytes) || (!atUnlock && bytes == state_->seen)) return;
     state_->seen = bytes;
-    Log(state_->log, bytes, atUnlock);
+    Log(state_->log, state_->cyclesPerSecond, bytes, atUnlock);
 }
 
 // The host reads the records back from the store itself: what it did not find, it does not log.

@@ -5,12 +5,12 @@
 
 #include <windows.h>
 
-#include "platform/module.h"
+#include "platform/module_load.h"
 
 // `function` of the system folder's `library`, which stays loaded for the program's life; null
 // when the system has no such library or function, GetLastError saying which.
 template <typename Function>
 Function SystemFunction(const wchar_t* library, const char* function) {
-    HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE module = LoadSystemModule(library, platform_loader::TakesSearchFlags());
     return module ? ExportAs<Function>(GetProcAddress(module, function)) : nullptr;
 }

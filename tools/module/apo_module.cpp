@@ -44,7 +44,7 @@ ComRef<IAudioProcessingObject> ApoModule::CreateEffect() {
 // Loaded by the effect's own call, so that the check cannot disagree with the effect (a load as
 // data follows another search on Wine), and let go at once.
 void ApoModule::RequireEngine() const {
-    HMODULE engine = LoadEngineFor(server_.c_str());
+    HMODULE engine = LoadEngineFor(server_.c_str(), platform_loader::TakesSearchFlags());
     if (!engine)
         throw ToolError(std::string("the engine module ") + kEngineFileNameText + " was not found beside the module " +
                         PathText(NarrowText(server_)) + " nor in the system folder");

@@ -1,5 +1,6 @@
 #include "tools/module/server_module.h"
 
+#include "platform/module_load.h"
 #include "tools/common/console_text.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
@@ -24,7 +25,7 @@ std::string LoadFailure(DWORD error) {
 
 ServerModule::ServerModule(const WideString& path)
     : name_(PathText(NarrowText(path, "the module's path is not UTF-16 text"))),
-      module_(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+      module_(LoadModuleAt(path.c_str(), platform_loader::TakesSearchFlags())) {
     if (!module_) throw ToolError("cannot load module " + name_ + LoadFailure(GetLastError()));
     registerServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllRegisterServer"));
     unregisterServer_ = ExportAs<EntryPoint>(GetProcAddress(module_, "DllUnregisterServer"));

@@ -1,9 +1,11 @@
-// The module copied into a folder of its own takes its engine module only from beside itself:
-// never from the program's folder, the current folder or PATH, all of which hold a DIRIVAVE.DLL.
+// The module copied into a folder of its own takes its engine module only from beside itself, else
+// from the system folder: never from the program's folder, the current folder or PATH, all of which
+// hold a DIRIVAVE.DLL; on this loader, and by the way of one without the search flags.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/engine_file.h"
 #include "tests/module_effect.h"
 #include "tests/windows/module/module_file.h"
 
@@ -39,8 +41,8 @@ protected:
     void TearDown() override {
         SetCurrentDirectoryW(oldCurrent.c_str());
         SetEnvironmentVariableW(L"PATH", oldPath.c_str());
-        for (const std::wstring& file :
-             {moduleFolder + L"DIRIVAVE.DLL", moduleFolder + L"VEDUDUZO.DLL", otherFolder + L"DIRIVAVE.DLL"})
+        for (const std::wstring& file : {moduleFolder + L"DIRIVAVE.DLL", moduleFolder + L"VEDUDUZO.DLL",
+                                         otherFolder + L"DIRIVAVE.DLL", SystemEngine()})
             DeleteFileW(file.c_str());
         for (const std::wstring& folder : {moduleFolder, otherFolder, root}) RemoveDirectoryW(folder.c_str());
     }
@@ -61,8 +63,61 @@ protected:
         return engine;
     }
 
+    static std::wstring SystemEngine() {
+        wchar_t folder[MAX_PATH];
+        UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+        return std::wstring(folder, length) + L"\\DIRIVAVE.DLL";
+    }
+
     std::wstring root, moduleFolder, otherFolder, oldPath, oldCurrent;
 };
+
+// The file of a module, compared as the platform compares paths; empty for none.
+std::wstring FileOf(HMODULE module) {
+    wchar_t file[MAX_PATH];
+    return module ? std::wstring(file, GetModuleFileNameW(module, file, MAX_PATH)) : L"";
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// Wine's loader takes the search flags, so the way of one without them is taken by telling the
+// rule so. The system folder's copy is written for the case and deleted after it.
+TEST_F(EngineSearch, WithoutTheSearchFlagsTheEngineComesFromBesideOrTheSystemFolder) {
+    EXPECT_TRUE(platform_loader::TakesSearchFlags());
+    const std::wstring beside = moduleFolder + L"DIRIVAVE.DLL";
+    const std::wstring program = ProgramFolder() + L"DIRIVAVE.DLL";
+    struct Case {
+        const wchar_t* name;
+        bool beside;
+        bool inSystemFolder;
+        std::wstring expected;
+    };
+    for (const Case& c : {
+             Case{L"beside", true, true, beside},
+             Case{L"the system folder's", false, true, SystemEngine()},
+             Case{L"none", false, false, L""},
+         }) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(beside.c_str());
+        DeleteFileW(SystemEngine().c_str());
+        if (c.beside) {
+            ASSERT_TRUE(CopyFileW(program.c_str(), beside.c_str(), FALSE));
+        }
+        if (c.inSystemFolder) {
+            ASSERT_TRUE(CopyFileW(program.c_str(), SystemEngine().c_str(), FALSE));
+        }
+        for (bool searchFlags : {false, true}) {
+            HMODULE engine = LoadEngineFor((moduleFolder + L"VEDUDUZO.DLL").c_str(), searchFlags);
+            std::wstring file = FileOf(engine);
+            EXPECT_TRUE(SamePath(file, c.expected))
+                << "search flags " << searchFlags << ": loaded '" << std::string(file.begin(), file.end()) << "'";
+            if (engine) FreeLibrary(engine);
+            EXPECT_EQ(GetModuleHandleW(L"DIRIVAVE.DLL"), nullptr);
+        }
+    }
+}
 
 TEST_F(EngineSearch, TheEngineComesOnlyFromBesideTheModule) {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
