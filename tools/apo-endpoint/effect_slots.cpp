@@ -12,7 +12,10 @@ WideString Slot(const char* fmtid, int pid) { return WideText(std::string(fmtid)
 WideString RecordValueName() {
     WCHAR fmtid[40];
     StringFromGUID2(PKEY_SpectrumData.fmtid, fmtid, int(std::size(fmtid)));
-    return fmtid + WideText("," + std::to_string(PKEY_SpectrumData.pid));
+    WideString name = fmtid;
+    name += WSTR(",");
+    name += WideText(std::to_string(PKEY_SpectrumData.pid));
+    return name;
 }
 
 WideString OurClass() { return WideText(kEffectClassText); }
