@@ -25,6 +25,9 @@ std::optional<WideString> ClassText(const WideString& path, const WideString& na
     return ValueText(*value);
 }
 
+// " (it is WHAT)" where a condition does not hold.
+std::string Otherwise(bool holds, const std::string& what) { return holds ? "" : " (it is " + what + ")"; }
+
 bool FileExists(const WideString& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(std::filesystem::path(path), error);
@@ -42,10 +45,11 @@ void CheckModule(const WideString& server, const EngineFacts& facts, EngineCheck
     std::optional<ModuleImage> image = ReadModuleImage(server);
     std::string engine = MachineText(facts.machine);
     std::string package = facts.machine == kMachineX64 ? "win64" : "win32";
+    bool engineMachine = image && image->machine == facts.machine;
     check.conditions.push_back(
-        {"the module is built for the engine's machine, " + engine + " (it is " +
-             (image ? MachineText(image->machine) : std::string("no PE image")) + ")",
-         image && image->machine == facts.machine,
+        {"the module is built for the engine's machine, " + engine +
+             Otherwise(engineMachine, image ? MachineText(image->machine) : std::string("no PE image")),
+         engineMachine,
          "run apo-endpoint remove, then install from the " + package + " package, whose module the engine loads"});
     WCHAR engineModule[MAX_PATH];
     bool beside = EnginePathBeside(server.c_str(), engineModule) && FileExists(engineModule);
@@ -66,7 +70,7 @@ void CheckModule(const WideString& server, const EngineFacts& facts, EngineCheck
 EngineCheck CheckEngineLoad(const EndpointKeyName& endpoint, const EngineFacts& facts) {
     RequireCapture(endpoint);
     EngineCheck check;
-    check.conditions.push_back({"the endpoint is active (it is " + facts.state + ")", facts.active,
+    check.conditions.push_back({"the endpoint is active" + Otherwise(facts.active, facts.state), facts.active,
                                 "enable the recording device, or plug it in"});
     WideString effectClass = WideText(kEffectClassText);
     std::optional<WideString> server = ClassText(WSTR("CLSID\\") + effectClass + WSTR("\\InprocServer32"), WSTR(""));
