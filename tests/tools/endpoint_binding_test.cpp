@@ -608,9 +608,7 @@ TEST_F(EngineLoadCheck, TheVerdictNamesTheFirstThingToFix) {
         EngineCheck check = CheckEngineLoad(kCapture, c.facts);
         std::string verdict = Verdict(kCapture, check);
         EXPECT_NE(verdict.find(c.verdict), std::string::npos) << c.name << ": " << verdict;
-        size_t failing = size_t(std::count_if(check.conditions.begin(), check.conditions.end(),
-                                              [](const Condition& condition) { return !condition.holds; }));
-        EXPECT_EQ(failing == 0, std::string(c.name) == "all holds") << c.name;
+        EXPECT_EQ(check.CanLoad(), std::string(c.name) == "all holds") << c.name;
         EXPECT_EQ(Dump(), before) << c.name;
         TearDown();
     }

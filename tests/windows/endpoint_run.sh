@@ -107,10 +107,13 @@ engine_view="HKLM\\SOFTWARE\\Classes"
 check_says 1 "until the effect class is registered in $engine_view, where the engine reads it" "$bin/apo-endpoint.exe"
 grep -q '^yes  the endpoint is active' <<<"$out" || fail "check does not find the endpoint active: $out"
 
-# Bad input first, each leaving the endpoint as it was.
-ep 1 "is a render endpoint" install "$render"
+# Bad input first, each leaving the endpoint as it was (the 32-bit tool in a win64 prefix refuses
+# any install before it looks at the endpoint).
+if ((!wow64)); then
+  ep 1 "is a render endpoint" install "$render"
+  ep 1 "no endpoint has the GUID" install '{00000000-0000-0000-0000-000000000001}'
+fi
 ep 1 "is a render endpoint" check "$render"
-ep 1 "no endpoint has the GUID" install '{00000000-0000-0000-0000-000000000001}'
 ep 2 "is not an endpoint GUID or device ID" install not-an-endpoint
 ep 0 "" remove
 [[ $out == *"the effect is not installed on endpoint $guid"*"nothing to remove"* ]] ||

@@ -6,6 +6,7 @@
 // absence means for protected content. Plain registry and file code, the same on both builds.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct EngineCheck {
     std::vector<Condition> conditions;
     // Whether the module carries a signature, and what that means; "" when there is no module.
     std::string signature;
+
+    bool CanLoad() const {
+        return std::all_of(conditions.begin(), conditions.end(), [](const Condition& c) { return c.holds; });
+    }
 };
 
 // ToolError for a render endpoint; the endpoint's key read as it is, nothing written.

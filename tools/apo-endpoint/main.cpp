@@ -67,14 +67,11 @@ int Check(const std::string& endpoint) {
     bool active = SUCCEEDED(device->GetState(&state)) && state == DEVICE_STATE_ACTIVE;
     EndpointKeyName key = KeyOf(device.get());
     EngineCheck check = CheckEngineLoad(key, {active, StateText(device.get()), EngineMachine()});
-    bool holds = true;
-    for (const Condition& condition : check.conditions) {
+    for (const Condition& condition : check.conditions)
         WriteLine(stdout, (condition.holds ? "yes  " : "no   ") + condition.what);
-        holds = holds && condition.holds;
-    }
     if (!check.signature.empty()) WriteLine(stdout, "note " + check.signature);
     WriteLine(stdout, Verdict(key, check));
-    return holds ? kExitSuccess : kExitFailure;
+    return check.CanLoad() ? kExitSuccess : kExitFailure;
 }
 
 // One apo-endpoint at a time on the machine: two would each read the keys that the other is
