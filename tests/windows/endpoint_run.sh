@@ -128,7 +128,8 @@ same_software software_before "bad input"
 
 # The 32-bit tool in a win64 prefix: install refused, nothing written, the win64 package named.
 # On an install of the 64-bit tool, its check reads the engine's view and the module's machine,
-# its listing the binding; the 64-bit tool's remove leaves the registry as found.
+# its listing the binding, and its remove is refused, nothing written; the 64-bit tool's remove
+# leaves the registry as found.
 if ((wow64)); then
   ep 1 "32-bit apo-endpoint on 64-bit Windows" install
   [[ $said == *"win64 package"* ]] || fail "the refusal does not name the win64 package: $said"
@@ -137,9 +138,14 @@ if ((wow64)); then
   check_says 0 "the engine can load the effect on endpoint $guid" "$bin/apo-endpoint.exe"
   grep -q '^yes  the module is built for the engine.s machine, 64-bit (x64)' <<<"$out" ||
     fail "check does not find the 64-bit module: $out"
+  export_software installed_64
   ep 1 "32-bit apo-endpoint on 64-bit Windows" install
   ep 0 "" list
   grep -q '(ours)' <<<"$out" || fail "the 32-bit tool's listing does not mark our class: $out"
+  # Its remove would leave the class registered in the 64-bit view, which it does not undo.
+  ep 1 "installed by the 64-bit apo-endpoint, whose registration this 32-bit one cannot undo" remove
+  [[ $said == *"win64 package"* ]] || fail "the refused remove does not name the win64 package: $said"
+  same_software installed_64 "the 32-bit tool's install and remove beside the 64-bit tool's install"
   run 0 "" "$win64_bin/apo-endpoint.exe" remove
   same_software software_before "the 64-bit tool's install and remove"
   if ((failures)); then

@@ -67,22 +67,25 @@ void CheckModule(const WideString& server, const EngineFacts& facts, EngineCheck
 
 }  // namespace
 
+std::optional<WideString> EngineClassServer() {
+    return ClassText(WSTR("CLSID\\") + WideText(kEffectClassText) + WSTR("\\InprocServer32"), WSTR(""));
+}
+
 EngineCheck CheckEngineLoad(const EndpointKeyName& endpoint, const EngineFacts& facts) {
     RequireCapture(endpoint);
     EngineCheck check;
     check.conditions.push_back({"the endpoint is active" + Otherwise(facts.active, facts.state), facts.active,
                                 "enable the recording device, or plug it in"});
-    WideString effectClass = WideText(kEffectClassText);
-    std::optional<WideString> server = ClassText(WSTR("CLSID\\") + effectClass + WSTR("\\InprocServer32"), WSTR(""));
+    std::optional<WideString> server = EngineClassServer();
     std::string install = "run apo-endpoint install";
     if (facts.machine == kMachineX64) install += " of the win64 package";
     check.conditions.push_back({std::string("the effect class is registered in ") +
                                     (facts.machine == kMachineX64 ? "the 64-bit view of " : "") +
                                     "HKLM\\SOFTWARE\\Classes, where the engine reads it",
                                 server.has_value(), install});
-    bool record = RegistryKey::Open(
-                      kEngineClasses,
-                      SubkeyPath(kClassesPath, WSTR("AudioEngine\\AudioProcessingObjects\\") + effectClass))
+    bool record = RegistryKey::Open(kEngineClasses,
+                                    SubkeyPath(kClassesPath, WSTR("AudioEngine\\AudioProcessingObjects\\") +
+                                                                 WideText(kEffectClassText)))
                       .has_value();
     check.conditions.push_back({"the class has its APO record (AudioEngine\\AudioProcessingObjects)", record,
                                 "run apo-endpoint remove, then install, to register the module again"});

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct EngineCheck {
         return std::all_of(conditions.begin(), conditions.end(), [](const Condition& c) { return c.holds; });
     }
 };
+
+// The InprocServer32 file of the effect class where the engine reads the classes; none when the
+// class is not registered there.
+std::optional<WideString> EngineClassServer();
 
 // ToolError for a render endpoint; the endpoint's key read as it is, nothing written.
 EngineCheck CheckEngineLoad(const EndpointKeyName& endpoint, const EngineFacts& facts);

@@ -19,6 +19,7 @@
 #include "tools/endpoint/endpoint.h"
 #include "tools/endpoint/endpoint_lookup.h"
 #include "tools/module/class_registration.h"
+#include "tools/module/effect_class_registration.h"
 #include "tools/module/module_image.h"
 
 namespace {
@@ -127,8 +128,19 @@ std::string RemovalLine(const EndpointKeyName& key, const Removal& removal) {
     return "the effect is removed from endpoint " + key.guid + ": " + done;
 }
 
+// The 32-bit tool undoes a registration in its own view, the 32-bit one, where its own install
+// made it before it refused to install on 64-bit Windows; one of the 64-bit tool's, in the other
+// view, it would leave behind.
+void RequireOwnView(const EndpointKeyName& key) {
+    if (!RunsOn64BitWindows() || !ReadBackup(key) || RegisteredEffectServer() || !EngineClassServer()) return;
+    throw ToolError("the effect on endpoint " + key.guid +
+                    " was installed by the 64-bit apo-endpoint, whose registration this 32-bit one cannot undo: "
+                    "nothing changed; remove with the apo-endpoint.exe of the win64 package (VEDUDUZO-...-win64)");
+}
+
 void Remove(const Request& request) {
     EndpointKeyName key = KeyOf(request.endpoint);
+    RequireOwnView(key);
     Removal removal;
     {
         std::optional<KeyOwnership> ownership;
