@@ -199,10 +199,9 @@ Removal Remove(const EndpointKeyName& endpoint, const ClassRegistration& registr
     if (!backup) {
         if (HoldsOurClass(EndpointKeyPath(endpoint)))
             throw ToolError("endpoint " + endpoint.guid +
-                            " names the effect class in its FxProperties, but has no "
-                            "backup of apo-endpoint (" +
+                            " names the effect class in its FxProperties, but has no backup " +
                             KeyText(kMachineKeys, BackupKeyPath(endpoint)) +
-                            ") to put back what was there: nothing changed; take the class out of the slots by hand");
+                            " to put back what was there: nothing changed; take the class out of the slots by hand");
         // A remove cut short after the backup went may have left the tool's keys above it.
         DeleteBackup(endpoint);
         return {};
