@@ -1,17 +1,24 @@
 // The binding against the platform layer's registry: what install writes and backs up, remove
 // giving it back, and every failure leaving the registry as it was found.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "platform/module_ids.h"
 #include "platform/registry_controls.h"
 #include "tests/tools/tool_failure.h"
 #include "tools/apo-endpoint/binding.h"
+#include "tools/apo-endpoint/effect_slots.h"
+#include "tools/apo-endpoint/engine_check.h"
 #include "tools/common/tool_error.h"
 #include "tools/endpoint/endpoint_id.h"
 #include "tools/module/class_keys.h"
+#include "tools/module/module_image.h"
 
 namespace {
 
@@ -85,7 +92,7 @@ protected:
         return plan;
     }
     static void Install(const InstallOptions& options = {}) { ApplyInstall(Plan(options), kModuleGone); }
-    static bool Remove(const EndpointKeyName& endpoint) { return ::Remove(endpoint, kModuleGone); }
+    static Removal Remove(const EndpointKeyName& endpoint) { return ::Remove(endpoint, kModuleGone); }
 };
 
 const RegistryValue kOurs = TextValue(WideText(kEffectClassText));
@@ -98,7 +105,9 @@ TEST_F(EndpointBinding, InstallWritesOurClassIntoThePreMixAndStreamSlotsAndKeeps
     std::optional<Backup> backup = ReadBackup(kCapture);
     ASSERT_TRUE(backup);
     EXPECT_EQ(backup->state, kInstalled);
-    EXPECT_EQ(backup->originals.size(), 3u);
+    // The three slots, and the record the effect publishes, none of them found.
+    ASSERT_EQ(backup->originals.size(), 4u);
+    for (const EndpointValue& original : backup->originals) EXPECT_FALSE(original.value) << NarrowText(original.name);
     EXPECT_EQ(backup->createdSubkeys, std::vector<WideString>{WSTR("FxProperties")});
     EXPECT_TRUE(AnyEndpointHoldsOurClass());
 }
@@ -134,6 +143,51 @@ TEST_F(EndpointBinding, RemovePutsTheRegistryBackAsItWasFound) {
     EXPECT_FALSE(AnyEndpointHoldsOurClass());
 }
 
+// The record the effect publishes in the endpoint's Properties once the engine runs it: deleted
+// by remove when the install found none, put back as found otherwise (a host run's of before),
+// with Properties itself when the effect made it. What remove did is counted for its message.
+TEST_F(EndpointBinding, RemoveTakesTheEffectsRecordBackToWhatTheInstallFound) {
+    const WideString properties = EndpointKeyPath(kCapture) + WSTR("\\Properties");
+    const RegistryValue earlier{REG_BINARY, {1, 2, 3}}, published{REG_BINARY, {4, 5, 6, 7}};
+    const struct {
+        const char* name;
+        std::function<void()> found;
+        size_t deleted, putBack;
+    } cases[] = {
+        {"no record", [] {}, 4, 0},
+        {"a record of before", [&] { RegistryKey::Create(kMachineKeys, properties).Write(RecordValueName(), earlier); },
+         3, 1},
+        {"no Properties", [&] { DeleteKeyTree(kMachineKeys, properties); }, 4, 0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.found();
+        std::string before = Dump();
+        Install();
+        RegistryKey::Create(kMachineKeys, properties).Write(RecordValueName(), published);
+        Removal removal = Remove(kCapture);
+        EXPECT_EQ(Dump(), before) << c.name;
+        EXPECT_TRUE(removal.bound) << c.name;
+        EXPECT_EQ(removal.deleted, c.deleted) << c.name;
+        EXPECT_EQ(removal.putBack, c.putBack) << c.name;
+    }
+    EXPECT_EQ(RecordValueName(), WSTR("{5ADDC609-3DA6-4D41-AAA0-903D73C5282B},0"));
+}
+
+// Remove on an endpoint that apo-endpoint did not bind: nothing to do, and said so; one whose
+// FxProperties names our class without a backup (deleted by hand) is refused, nothing changed.
+TEST_F(EndpointBinding, RemoveWithoutABackupChangesNothing) {
+    std::string before = Dump();
+    EXPECT_FALSE(Remove(kCapture).bound);
+    EXPECT_EQ(Dump(), before);
+    Install();
+    DeleteBackup(kCapture);
+    std::string unbacked = Dump();
+    EXPECT_NE(ErrorOf([] { Remove(kCapture); }).find("names the effect class in its FxProperties, but has no backup"),
+              std::string::npos);
+    EXPECT_EQ(Dump(), unbacked);
+}
+
 // Remove takes away what the class's registration created and found absent, whatever became of
 // the module, and leaves what was there: the AppID entries a registration of before kept, another
 // effect's record, a registration of the class made by another hand.
@@ -158,7 +212,7 @@ TEST_F(EndpointBinding, RemoveTakesTheClassKeysThatItsRegistrationCreatedAndLeav
         std::string before = Dump();
         Install();
         EXPECT_TRUE(RegistryKey::Open(kClassKeys, kClassKey + WSTR("\\InprocServer32"))) << c.name;
-        EXPECT_EQ(Remove(kCapture), c.unregistered) << c.name;
+        EXPECT_EQ(Remove(kCapture).unregistered, c.unregistered) << c.name;
         EXPECT_EQ(Dump(), before) << c.name;
     }
 }
@@ -171,7 +225,9 @@ TEST_F(EndpointBinding, AForeignClassIsRefusedThenReplacedAndGivenBackByRemove) 
     EXPECT_EQ(Dump(), before);
     Install({.replace = true});
     EXPECT_EQ(Fx(kPreMix), kOurs);
-    Remove(kCapture);
+    Removal removal = Remove(kCapture);
+    EXPECT_EQ(removal.putBack, 1u);
+    EXPECT_EQ(removal.deleted, 2u);
     EXPECT_EQ(Dump(), before);
 }
 
@@ -230,7 +286,6 @@ TEST_F(EndpointBinding, RefusalsChangeNothing) {
              PlanInstall({"Capture", "{00000000-0000-0000-0000-000000000001}"}, {});
          },
          "has no key"},
-        {"remove without a backup", [] { Remove(kCapture); }, "has no backup"},
     };
     std::string before = Dump();
     for (const auto& c : cases) {
@@ -438,6 +493,169 @@ TEST_F(EndpointBinding, ARegistryLinkIsRefusedAndNothingIsChangedThroughIt) {
         EXPECT_EQ(failure.find('\n'), std::string::npos) << c.name;
         EXPECT_EQ(Dump(), before) << c.name;
     }
+}
+
+// The PE headers as a linker writes them, down to the certificate table's entry: PE32 for x86,
+// PE32+ for x64.
+std::vector<char> PeImage(WORD machine, bool signatureCarried) {
+    std::vector<char> bytes(1024);
+    auto put = [&](size_t offset, DWORD number, size_t size) { std::memcpy(bytes.data() + offset, &number, size); };
+    bytes[0] = 'M', bytes[1] = 'Z';
+    const size_t pe = 0x80, optional = pe + 24;
+    put(0x3C, pe, 4);
+    put(pe, 0x00004550, 4);
+    put(pe + 4, machine, 2);
+    bool plus = machine == kMachineX64;
+    put(optional, plus ? 0x20B : 0x10B, 2);
+    size_t count = optional + (plus ? 108 : 92);
+    put(count, 16, 4);
+    put(count + 4 + 4 * 8, 0x400, 4);
+    put(count + 4 + 4 * 8 + 4, signatureCarried ? 0x200 : 0, 4);
+    return bytes;
+}
+
+// The engine's view of an installed effect: the class and its APO record in the machine's
+// classes, the module a PE image of the engine's machine with the engine module beside it.
+class EngineLoadCheck : public EndpointBinding {
+public:
+    void SetUp() override {
+        EndpointBinding::SetUp();
+        folder_ = std::filesystem::temp_directory_path() / ("engine_check_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        WriteFile("VEDUDUZO.DLL", PeImage(kMachineX64, false));
+        WriteFile("DIRIVAVE.DLL", PeImage(kMachineX64, false));
+        const WideString classes = WSTR("SOFTWARE\\Classes\\");
+        RegistryKey::Create(kMachineKeys, classes + kClassKey + WSTR("\\InprocServer32"))
+            .Write(WSTR(""), TextValue(WideText(Module().string())));
+        RegistryKey::Create(kMachineKeys,
+                            classes + WSTR("AudioEngine\\AudioProcessingObjects\\") + WideText(kEffectClassText))
+            .Write(WSTR("FriendlyName"), TextValue(WSTR("x")));
+        Install();
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(folder_);
+        EndpointBinding::TearDown();
+    }
+    void WriteFile(const std::string& name, const std::vector<char>& bytes) const {
+        std::ofstream(folder_ / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    std::filesystem::path Module() const { return folder_ / "VEDUDUZO.DLL"; }
+    std::filesystem::path Folder() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+};
+
+const EngineFacts kActiveX64{true, "active", kMachineX64};
+
+// Each thing the engine needs, broken in turn: the verdict names it as the first to fix, and how.
+TEST_F(EngineLoadCheck, TheVerdictNamesTheFirstThingToFix) {
+    const WideString classes = WSTR("SOFTWARE\\Classes\\");
+    const struct {
+        const char* name;
+        EngineFacts facts;
+        std::function<void(EngineLoadCheck&)> breakIt;
+        const char* verdict;
+    } cases[] = {
+        {"all holds", kActiveX64, [](EngineLoadCheck&) {}, "the engine can load the effect on endpoint"},
+        {"endpoint disabled",
+         {false, "disabled", kMachineX64},
+         [](EngineLoadCheck&) {},
+         "until the endpoint is active (it is disabled): enable"},
+        {"class in the tool's view only", kActiveX64,
+         [&](EngineLoadCheck&) { DeleteKeyTree(kMachineKeys, classes + kClassKey); },
+         "until the effect class is registered in the 64-bit view of HKLM\\SOFTWARE\\Classes, where the engine "
+         "reads it: run apo-endpoint install of the win64 package"},
+        {"no APO record", kActiveX64,
+         [&](EngineLoadCheck&) { DeleteKeyTree(kMachineKeys, classes + WSTR("AudioEngine")); }, "its APO record"},
+        {"module moved", kActiveX64, [](EngineLoadCheck& t) { std::filesystem::remove(t.Module()); },
+         "VEDUDUZO.DLL is there: the module was moved or deleted"},
+        {"a 32-bit module", kActiveX64,
+         [](EngineLoadCheck& t) { t.WriteFile("VEDUDUZO.DLL", PeImage(kMachineX86, false)); },
+         "machine, 64-bit (x64) (it is 32-bit (x86)): run apo-endpoint remove, then install from the win64 package"},
+        {"a 64-bit module on 32-bit Windows",
+         {true, "active", kMachineX86},
+         [](EngineLoadCheck&) {},
+         "machine, 32-bit (x86) (it is 64-bit (x64)): run apo-endpoint remove, then install from the win32 package"},
+        {"no PE image", kActiveX64,
+         [](EngineLoadCheck& t) {
+             t.WriteFile("VEDUDUZO.DLL", {'M', 'Z'});
+         },
+         "(it is no PE image)"},
+        {"engine module missing", kActiveX64,
+         [](EngineLoadCheck& t) { std::filesystem::remove(t.Folder() / "DIRIVAVE.DLL"); },
+         "until DIRIVAVE.DLL lies beside the module: put the DIRIVAVE.DLL"},
+        {"pre-mix slot overwritten", kActiveX64, [](EngineLoadCheck&) { SetFx(kPreMix, TextValue(kForeign)); },
+         "until the pre-mix effect slot {D04E05A6-594B-4FB6-A80D-01AF5EED7D1D},1 holds our class"},
+        {"stream slot overwritten", kActiveX64, [](EngineLoadCheck&) { SetFx(kStream, TextValue(kForeign)); },
+         "until the stream effect slot {D04E05A6-594B-4FB6-A80D-01AF5EED7D1D},5 holds our class"},
+        {"a composite list without ours", kActiveX64,
+         [](EngineLoadCheck&) { SetFx(kComposite, TextListValue({kForeign})); },
+         "until the composite stream effect list {D04E05A6-594B-4FB6-A80D-01AF5EED7D1D},13 holds our class"},
+        {"enhancements off", kActiveX64,
+         [](EngineLoadCheck&) {
+             RegistryKey::Create(kMachineKeys, EndpointKeyPath(kCapture) + WSTR("\\Properties"))
+                 .Write(kSwitch, {REG_DWORD, {1, 0, 0, 0}});
+         },
+         "until the endpoint's enhancements are on ({1DA5D803-D492-4EDD-8C23-E0C0FFEE7F0E},5 is not 1): run "
+         "apo-endpoint install --enable-effects"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.breakIt(*this);
+        std::string before = Dump();
+        EngineCheck check = CheckEngineLoad(kCapture, c.facts);
+        std::string verdict = Verdict(kCapture, check);
+        EXPECT_NE(verdict.find(c.verdict), std::string::npos) << c.name << ": " << verdict;
+        EXPECT_EQ(check.CanLoad(), std::string(c.name) == "all holds") << c.name;
+        EXPECT_EQ(Dump(), before) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(EngineLoadCheck, TheSignatureIsNotedWithWhatItMeansForProtectedContent) {
+    EXPECT_NE(CheckEngineLoad(kCapture, kActiveX64)
+                  .signature.find("carries no signature: the engine loads the "
+                                  "effect, but not into a graph that plays "
+                                  "protected content"),
+              std::string::npos);
+    WriteFile("VEDUDUZO.DLL", PeImage(kMachineX64, true));
+    EXPECT_NE(CheckEngineLoad(kCapture, kActiveX64).signature.find("carries a signature"), std::string::npos);
+}
+
+TEST_F(EngineLoadCheck, ARenderEndpointIsRefusedInOneLine) {
+    std::string failure = ErrorOf([] { CheckEngineLoad(kRender, kActiveX64); });
+    EXPECT_NE(failure.find("is a render endpoint"), std::string::npos) << failure;
+    EXPECT_EQ(failure.find('\n'), std::string::npos);
+}
+
+TEST(ModuleImage, ReadsTheMachineAndTheSignatureOfBothFormats) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("module_image_" + std::to_string(::getpid()));
+    const struct {
+        std::vector<char> bytes;
+        std::optional<WORD> machine;
+        bool signatureCarried;
+    } cases[] = {
+        {PeImage(kMachineX86, false), kMachineX86, false},
+        {PeImage(kMachineX86, true), kMachineX86, true},
+        {PeImage(kMachineX64, false), kMachineX64, false},
+        {PeImage(kMachineX64, true), kMachineX64, true},
+        {{'M', 'Z'}, std::nullopt, false},
+        {std::vector<char>(200, 'x'), std::nullopt, false},
+        {{}, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary).write(c.bytes.data(), std::streamsize(c.bytes.size()));
+        std::optional<ModuleImage> image = ReadModuleImage(WideText(file.string()));
+        ASSERT_EQ(image.has_value(), c.machine.has_value()) << c.bytes.size();
+        if (!image) continue;
+        EXPECT_EQ(image->machine, *c.machine);
+        EXPECT_EQ(image->signatureCarried, c.signatureCarried);
+    }
+    std::filesystem::remove(file);
+    EXPECT_FALSE(ReadModuleImage(WideText(file.string())));
 }
 
 TEST(EndpointKeyOf, FindsTheFlowAndGuidOfADeviceId) {

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# endpoint_run.sh PREFIX ARCH BIN KEY_SECURITY FAULTS [TOOL_ARCH]: apo-endpoint.exe of BIN (the
-# folder holding the tools and the modules: the build's bin/, or an unpacked package) on Wine's
-# own endpoints and registry, in a fresh prefix PREFIX of ARCH; TOOL_ARCH (default ARCH) is the
-# tool's width, win32 in a win64 prefix for the 32-bit tool writing the 64-bit view. Install,
-# a second install, a foreign class, remove, bad input, runs cut short and killed, the module
+# endpoint_run.sh PREFIX ARCH BIN KEY_SECURITY FAULTS [TOOL_ARCH WIN64_BIN]: apo-endpoint.exe of
+# BIN (the folder holding the tools and the modules: the build's bin/, or an unpacked package) on
+# Wine's own endpoints and registry, in a fresh prefix PREFIX of ARCH. Check, install, a second
+# install, a host run, a foreign class, remove, bad input, runs cut short and killed, the module
 # gone or moved, registry links and two tools at once, each compared with exports of the
 # registry; KEY_SECURITY prints a key's security for --take-ownership, FAULTS makes registry
-# links and holds the tool's machine lock.
+# links and holds the tool's machine lock. TOOL_ARCH win32 in a win64 prefix: the 32-bit tool,
+# which refuses install there; what it does on an install made by the 64-bit tool of WIN64_BIN
+# (check, list) is checked, and the rest of the cases are those of the win64 run.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 WINE_PREFIX_DIR=$1 WINE_ARCH=$2 bin=$(cd "$3" && pwd) key_security=$4 faults=$5 tool_arch=${6:-$2}
+wow64=0
+[[ $tool_arch == win32 && $WINE_ARCH == win64 ]] && wow64=1
+if ((wow64)); then
+  win64_bin=$(cd "${7:?the bin/ folder of a win64 build}" && pwd) ||
+    { echo "FAIL: no win64 build at $7: build the win64 preset first" >&2; exit 1; }
+fi
 source "$here/wine_env.sh"
 bash "$here/wine_prefix.sh" create "$WINE_PREFIX_DIR" "$WINE_ARCH" >/dev/null 2>&1 ||
   { echo "FAIL: cannot make the prefix" >&2; exit 1; }
@@ -23,7 +30,7 @@ win() { winepath -w "$1"; }
 view=/reg:64
 [[ $WINE_ARCH == win32 ]] && view=
 class_view=$view
-[[ $tool_arch == win32 && $WINE_ARCH == win64 ]] && class_view=/reg:32
+((wow64)) && class_view=/reg:32
 regq() { wine_reg query "$@" $view; }
 
 # run STATUS CAUSE TOOL ARGS...: the tool's run ends with STATUS, its output in $out; a failure
@@ -40,6 +47,17 @@ run() {
   [[ $got == 0 ]] || fail "apo-endpoint $* ended $got, not 0: $out $(tr -d '\r' <"$work/err")"
 }
 ep() { run "$1" "$2" "$bin/apo-endpoint.exe" "${@:3}"; }
+
+# check_says STATUS TEXT TOOL [ENDPOINT]: the tool's check ends with STATUS, its last line holding
+# TEXT; its lines in $out.
+check_says() {
+  local status=$1 text=$2 tool=$3
+  shift 3
+  out=$(wine "$tool" check "$@" 2>"$work/err" | tr -d '\r')
+  local got=${PIPESTATUS[0]}
+  [[ $got == "$status" ]] || fail "check $* ended $got, not $status: $out $(tr -d '\r' <"$work/err")"
+  [[ $(tail -n 1 <<<"$out") == *"$text"* ]] || fail "check $* does not end saying '$text': $out"
+}
 
 # The endpoints as apo-endpoint lists them.
 ep 0 "" list
@@ -63,12 +81,10 @@ same() { cmp -s "$work/$1.reg" "$work/$2.reg" || fail "$3: the registry differs 
 class_registered() { wine_reg query "$(clsid_key)\\InprocServer32" $class_view >/dev/null 2>&1; }
 clsid_key() { echo "HKEY_CLASSES_ROOT\\CLSID\\$ours"; }
 
-# The effect publishes on the endpoint's own store, in its key: a first run of the folder's
-# apo-host.exe (registered for that run alone) leaves the zero record there, as every later run
-# does, so that the key compares equal across the runs below.
-wine "$bin/apo-host.exe" --seconds 1 --endpoint "$guid" >"$work/summary.txt" 2>&1 ||
-  fail "apo-host.exe does not run before the install: $(tr -d '\r' <"$work/summary.txt")"
+# The endpoint as the fresh prefix has it, before any run: install, a host run that publishes
+# the effect's record in the endpoint's Properties, then remove leave it so.
 export_key pristine "$endpoint"
+record='{5ADDC609-3DA6-4D41-AAA0-903D73C5282B},0'
 
 # export_software NAME: HKLM\Software, both views, into $work/NAME.reg: what install and remove
 # touch (the endpoints, the classes, the tool's own key) and all beside it.
@@ -83,25 +99,62 @@ same_software() {
   fail "$2: HKLM\Software differs from $1: $(diff <(iconv -f UTF-16 -t UTF-8 "$work/$1.reg" | tr -d '\r') \
     <(iconv -f UTF-16 -t UTF-8 "$work/now.reg" | tr -d '\r') | head -20)"
 }
-# The apo-host run above registered the class for its run and unregistered it, which keeps the
-# AppID entries and the keys above the effect's record: deleted, the classes are as a fresh
-# system has them.
-for key in 'AppID\{8731CA79-7E66-4a4d-8002-5B1749AE2EA5}' 'AppID\ZUVODOZA.DLL' 'AudioEngine'; do
-  wine_reg delete "HKEY_LOCAL_MACHINE\\Software\\Classes\\$key" $class_view /f >/dev/null 2>&1
-done
 export_software software_before
 
-# Bad input first, each leaving the endpoint as it was.
-ep 1 "is a render endpoint" install "$render"
-ep 1 "no endpoint has the GUID" install '{00000000-0000-0000-0000-000000000001}'
+# Before install, check names the first thing the engine lacks: the class in its view.
+engine_view="HKLM\\SOFTWARE\\Classes"
+[[ $WINE_ARCH == win64 ]] && engine_view="the 64-bit view of $engine_view"
+check_says 1 "until the effect class is registered in $engine_view, where the engine reads it" "$bin/apo-endpoint.exe"
+grep -q '^yes  the endpoint is active' <<<"$out" || fail "check does not find the endpoint active: $out"
+
+# Bad input first, each leaving the endpoint as it was (the 32-bit tool in a win64 prefix refuses
+# any install before it looks at the endpoint).
+if ((!wow64)); then
+  ep 1 "is a render endpoint" install "$render"
+  ep 1 "no endpoint has the GUID" install '{00000000-0000-0000-0000-000000000001}'
+fi
+ep 1 "is a render endpoint" check "$render"
 ep 2 "is not an endpoint GUID or device ID" install not-an-endpoint
-ep 1 "has no backup" remove
+ep 0 "" remove
+[[ $out == *"the effect is not installed on endpoint $guid"*"nothing to remove"* ]] ||
+  fail "remove on an endpoint without the binding does not say so: $out"
 mkdir -p "$work/alone" && cp "$bin/apo-endpoint.exe" "$work/alone/"
 ep_alone() { run "$1" "$2" "$work/alone/apo-endpoint.exe" "${@:3}"; }
-ep_alone 1 "VEDUDUZO.DLL is missing" install
+((wow64)) || ep_alone 1 "VEDUDUZO.DLL is missing" install
 export_key after_bad "$endpoint"
 same pristine after_bad "bad input"
 regq "$backup" >/dev/null 2>&1 && fail "bad input left a backup"
+same_software software_before "bad input"
+
+# The 32-bit tool in a win64 prefix: install refused, nothing written, the win64 package named.
+# On an install of the 64-bit tool, its check reads the engine's view and the module's machine,
+# its listing the binding, and its remove is refused, nothing written; the 64-bit tool's remove
+# leaves the registry as found.
+if ((wow64)); then
+  ep 1 "32-bit apo-endpoint on 64-bit Windows" install
+  [[ $said == *"win64 package"* ]] || fail "the refusal does not name the win64 package: $said"
+  same_software software_before "the 32-bit tool's install"
+  run 0 "" "$win64_bin/apo-endpoint.exe" install
+  check_says 0 "the engine can load the effect on endpoint $guid" "$bin/apo-endpoint.exe"
+  grep -q '^yes  the module is built for the engine.s machine, 64-bit (x64)' <<<"$out" ||
+    fail "check does not find the 64-bit module: $out"
+  export_software installed_64
+  ep 1 "32-bit apo-endpoint on 64-bit Windows" install
+  ep 0 "" list
+  grep -q '(ours)' <<<"$out" || fail "the 32-bit tool's listing does not mark our class: $out"
+  # Its remove would leave the class registered in the 64-bit view, which it does not undo.
+  ep 1 "installed by the 64-bit apo-endpoint, whose registration this 32-bit one cannot undo" remove
+  [[ $said == *"win64 package"* ]] || fail "the refused remove does not name the win64 package: $said"
+  same_software installed_64 "the 32-bit tool's install and remove beside the 64-bit tool's install"
+  run 0 "" "$win64_bin/apo-endpoint.exe" remove
+  same_software software_before "the 64-bit tool's install and remove"
+  if ((failures)); then
+    echo "$failures failure(s)" >&2
+    exit 1
+  fi
+  echo "apo-endpoint: every case passed"
+  exit 0
+fi
 
 # Install on the default capture endpoint: the class registered, ours in the slots, a backup.
 # --take-ownership gives the key back its security as it was; --restart-audio says Wine has none.
@@ -109,6 +162,12 @@ security_path=${endpoint#HKEY_LOCAL_MACHINE\\}
 before=$(wine "$key_security" "$security_path" | tr -d '\r')
 ep 0 "" install --take-ownership --restart-audio
 grep -q "no audio service" <<<"$out" || fail "--restart-audio does not say that Wine has no audio service: $out"
+check_says 0 "the engine can load the effect on endpoint $guid" "$bin/apo-endpoint.exe"
+machine="32-bit (x86)"
+[[ $WINE_ARCH == win64 ]] && machine="64-bit (x64)"
+grep -q "^yes  the module is built for the engine's machine, $machine" <<<"$out" ||
+  fail "check does not find the module of the engine's machine: $out"
+grep -q '^note the module carries no signature' <<<"$out" || fail "check does not note the missing signature: $out"
 after=$(wine "$key_security" "$security_path" | tr -d '\r')
 [[ -n $before && $before == "$after" ]] || fail "--take-ownership changed the key's security: '$before' then '$after'"
 ep 0 "" list
@@ -127,6 +186,7 @@ fi
 
 # A second install changes nothing.
 export_key installed "$endpoint"
+export_key installed_fx "$fx"
 export_key installed_backup "$backup"
 ep 0 "" install "$capture"
 export_key again "$endpoint"
@@ -135,15 +195,17 @@ same installed again "a second install"
 same installed_backup again_backup "a second install's backup"
 
 # The folder's apo-host.exe and spectrum-view.exe run on the installed registration, which the
-# host uses as it is and leaves in place.
+# host uses as it is and leaves in place; the effect publishes its record in the endpoint's
+# Properties, which is all the run changes there.
 wine "$bin/apo-host.exe" --seconds 1 --endpoint "$guid" >"$work/summary.txt" 2>&1 ||
   fail "apo-host.exe does not run on the installed registration: $(tr -d '\r' <"$work/summary.txt")"
 said=$(wine "$bin/spectrum-view.exe" --once "$guid" | tr -d '\r')
 [[ $said == "zero "* ]] || fail "spectrum-view.exe --once does not read the run's zero record: $said"
 class_registered || fail "the apo-host run removed the installed registration"
 wine_reg query "$(clsid_key)" /v 'apo-host run' $class_view >/dev/null 2>&1 && fail "the apo-host run marked the installed registration"
-export_key after_host "$endpoint"
-same installed after_host "an apo-host run on the installed registration"
+regq "$endpoint\\Properties" /v "$record" >/dev/null 2>&1 || fail "the apo-host run published no record in Properties"
+export_key after_host "$fx"
+same installed_fx after_host "an apo-host run on the installed registration"
 
 # A damaged backup: remove refuses, nothing changed; mended, remove puts the endpoint back.
 wine_reg add "$backup" /v state /d broken $view /f >/dev/null
@@ -154,8 +216,10 @@ same damaged damaged_after "remove of a damaged backup"
 regq "$backup" /v state | grep -q broken || fail "remove changed the damaged backup"
 wine_reg add "$backup" /v state /d installed $view /f >/dev/null
 ep 0 "" remove --take-ownership
+[[ $out == *"deleted the 4 values that install added"* ]] ||
+  fail "remove does not say that it deleted the slots and the record install found absent: $out"
 export_key removed "$endpoint"
-same pristine removed "install then remove"
+same pristine removed "install, a host run, then remove"
 class_registered && fail "remove left the class registered"
 regq "$backup" >/dev/null 2>&1 && fail "remove left the backup"
 # The whole round trip: the AppID entries and the empty keys above the effect's record that the
@@ -172,6 +236,8 @@ class_registered && fail "a refused install registered the class"
 ep 0 "" install --replace
 regq "$fx" /v "$effects,1" | grep -qi "$ours" || fail "--replace did not put our class in the pre-mix slot"
 ep 0 "" remove
+[[ $out == *"deleted the 2 values that install added, and put back the 1 value that it replaced"* ]] ||
+  fail "remove after --replace does not say what it deleted and put back: $out"
 export_key foreign_removed "$endpoint"
 same foreign foreign_removed "remove after --replace"
 wine_reg delete "$fx" $view /f >/dev/null

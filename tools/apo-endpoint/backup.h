@@ -7,6 +7,8 @@
 //   "created"  REG_MULTI_SZ the endpoint's subkeys install made (FxProperties).
 //   a subkey per endpoint subkey (FxProperties, Properties) with each value install replaced, its
 //   original type and bytes.
+// The record the effect publishes in Properties is kept as install found it (among "added" when
+// there was none), though install does not write it, so that remove leaves it as found.
 // And in HKLM\SOFTWARE\VEDUDUZO\apo-endpoint itself, while the class is registered by apo-endpoint,
 //   "registered" REG_MULTI_SZ the class's keys that its registration created (under HKCR, in the
 //   tool's own view), written before it registers, so that the keys go at the end whatever

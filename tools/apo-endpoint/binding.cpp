@@ -1,54 +1,11 @@
 #include "tools/apo-endpoint/binding.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "platform/module.h"
-#include "platform/module_ids.h"
+#include "tools/apo-endpoint/effect_slots.h"
 #include "tools/common/tool_error.h"
 
 namespace {
-
-// The platform's property sets of effects and of the modes they serve, and its default mode.
-constexpr char kEffects[] = "{D04E05A6-594B-4FB6-A80D-01AF5EED7D1D}";
-constexpr char kModes[] = "{D3993A3F-99C2-4402-B5EC-A92A0367664B}";
-constexpr WCHAR kDefaultMode[] = WSTR("{C18E2F7E-933D-4965-B7D1-1EEF228D2AF3}");
-// REG_DWORD in the endpoint's Properties: 1 disables every effect on it.
-constexpr WCHAR kEnhancementsOff[] = WSTR("{1DA5D803-D492-4EDD-8C23-E0C0FFEE7F0E},5");
-constexpr int kPreMix = 1, kStream = 5, kCompositeStream = 13;
-// The pids whose values name effect classes: pre-mix, post-mix, stream, mode, endpoint and the
-// three composites.
-constexpr int kEffectPids[] = {1, 2, 5, 6, 7, 13, 14, 15};
-
-WideString Slot(const char* fmtid, int pid) { return WideText(std::string(fmtid) + "," + std::to_string(pid)); }
-
-WideString OurClass() { return WideText(kEffectClassText); }
-
-// Class IDs compare without case, as the platform compares names.
-bool SameClass(const WideString& a, const WideString& b) {
-    return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-// The classes a value names: its text, or each of its list.
-std::vector<WideString> Classes(const RegistryValue& value) {
-    if (std::optional<WideString> text = ValueText(value)) return {*text};
-    return ValueTextList(value).value_or(std::vector<WideString>{});
-}
-
-bool HoldsOurs(const RegistryValue& value) {
-    std::vector<WideString> classes = Classes(value);
-    return std::any_of(classes.begin(), classes.end(), [](const WideString& c) { return SameClass(c, OurClass()); });
-}
-
-RegistryValue DwordValue(DWORD number) {
-    RegistryValue value{REG_DWORD, std::vector<BYTE>(sizeof(number))};
-    std::memcpy(value.bytes.data(), &number, sizeof(number));
-    return value;
-}
-
-bool Disables(const std::optional<RegistryValue>& enhancementsOff) {
-    return enhancementsOff && *enhancementsOff == DwordValue(1);
-}
 
 bool EffectsDisabled(const WideString& key) {
     return Disables(CurrentValue(key, {kPropertiesSubkey, kEnhancementsOff, std::nullopt}));
@@ -57,7 +14,7 @@ bool EffectsDisabled(const WideString& key) {
 // What an install decides by, each read once: the endpoint's effect slots and its enhancements
 // switch, and which of its subkeys exist.
 struct Found {
-    std::optional<RegistryValue> preMix, stream, modes, composite, enhancementsOff;
+    std::optional<RegistryValue> preMix, stream, modes, composite, enhancementsOff, record;
     std::vector<WideString> subkeys;
 };
 
@@ -73,6 +30,7 @@ Found ReadEndpoint(const WideString& key) {
     if (std::optional<RegistryKey> properties = RegistryKey::Open(kMachineKeys, SubkeyPath(key, kPropertiesSubkey))) {
         found.subkeys.push_back(kPropertiesSubkey);
         found.enhancementsOff = properties->Read(kEnhancementsOff);
+        found.record = properties->Read(RecordValueName());
     }
     return found;
 }
@@ -133,26 +91,42 @@ bool ReleaseClass(const ClassRegistration& registration) {
 // What the backup holds put back, each value as it is now read once, the class released, and
 // the backup deleted last. The backup says "removing" first, so that a run cut short while
 // deleting it is not taken for one cut short while writing it.
-bool PutBack(const EndpointKeyName& endpoint, const Backup& backup, const ClassRegistration& registration) {
+Removal PutBack(const EndpointKeyName& endpoint, const Backup& backup, const ClassRegistration& registration) {
     if (backup.state != kRemoving) SetBackupState(endpoint, kRemoving);
     WideString key = EndpointKeyPath(endpoint);
+    Removal removal{true, 0, 0, false};
     std::vector<ValueChange> changes;
-    for (const EndpointValue& original : backup.originals)
+    for (const EndpointValue& original : backup.originals) {
         changes.push_back({original.subkey, original.name, CurrentValue(key, original), original.value});
+        if (changes.back().found == original.value) continue;
+        ++(original.value ? removal.putBack : removal.deleted);
+    }
     ApplyValues(key, changes);
     for (const WideString& subkey : backup.createdSubkeys) DeleteEmptyKeys(kMachineKeys, SubkeyPath(key, subkey), key);
-    bool released = ReleaseClass(registration);
+    removal.unregistered = ReleaseClass(registration);
     DeleteBackup(endpoint);
-    return released;
+    return removal;
+}
+
+bool HoldsOurClass(const WideString& endpointKey) {
+    std::optional<RegistryKey> fx = RegistryKey::Open(kMachineKeys, SubkeyPath(endpointKey, kFxSubkey));
+    if (!fx) return false;
+    for (const WideString& name : fx->ValueNames())
+        if (std::optional<RegistryValue> value = fx->Read(name); value && HoldsOurs(*value)) return true;
+    return false;
 }
 
 }  // namespace
 
-InstallPlan PlanInstall(const EndpointKeyName& endpoint, const InstallOptions& options) {
+void RequireCapture(const EndpointKeyName& endpoint) {
     if (endpoint.flow != "Capture")
         throw ToolError("endpoint " + endpoint.guid +
                         " is a render endpoint: the effect publishes its spectrum on a capture endpoint, so it "
                         "installs on those only");
+}
+
+InstallPlan PlanInstall(const EndpointKeyName& endpoint, const InstallOptions& options) {
+    RequireCapture(endpoint);
     WideString key = EndpointKeyPath(endpoint);
     if (!RegistryKey::Open(kMachineKeys, key))
         throw ToolError("endpoint " + endpoint.guid + " has no key " + KeyText(kMachineKeys, key));
@@ -179,6 +153,12 @@ InstallPlan PlanInstall(const EndpointKeyName& endpoint, const InstallOptions& o
         if (missing && std::find(created.begin(), created.end(), change.subkey) == created.end())
             created.push_back(change.subkey);
     }
+    // The record the effect publishes once the engine runs it: remove deletes it, or puts back
+    // the one found (of a host run before the install).
+    plan.backup.originals.push_back({kPropertiesSubkey, RecordValueName(), found.record});
+    bool noProperties = std::find(found.subkeys.begin(), found.subkeys.end(), kPropertiesSubkey) == found.subkeys.end();
+    if (noProperties && std::find(created.begin(), created.end(), kPropertiesSubkey) == created.end())
+        created.push_back(kPropertiesSubkey);
     return plan;
 }
 
@@ -214,13 +194,17 @@ void ApplyInstall(const InstallPlan& plan, const ClassRegistration& registration
     }
 }
 
-bool Remove(const EndpointKeyName& endpoint, const ClassRegistration& registration) {
+Removal Remove(const EndpointKeyName& endpoint, const ClassRegistration& registration) {
     std::optional<Backup> backup = ReadBackup(endpoint);
     if (!backup) {
+        if (HoldsOurClass(EndpointKeyPath(endpoint)))
+            throw ToolError("endpoint " + endpoint.guid +
+                            " names the effect class in its FxProperties, but has no backup " +
+                            KeyText(kMachineKeys, BackupKeyPath(endpoint)) +
+                            " to put back what was there: nothing changed; take the class out of the slots by hand");
         // A remove cut short after the backup went may have left the tool's keys above it.
         DeleteBackup(endpoint);
-        throw ToolError("endpoint " + endpoint.guid + " has no backup of apo-endpoint (" +
-                        KeyText(kMachineKeys, BackupKeyPath(endpoint)) + "): nothing to put back, nothing changed");
+        return {};
     }
     bool installed = backup->state == kInstalled;
     if (installed) SetBackupState(endpoint, kRemoving);
@@ -256,18 +240,35 @@ std::vector<std::string> BindingLines(const EndpointKeyName& endpoint) {
     return lines;
 }
 
+std::vector<Condition> BindingConditions(const EndpointKeyName& endpoint) {
+    Found found = ReadEndpoint(EndpointKeyPath(endpoint));
+    auto holdsOurs = [](const std::optional<RegistryValue>& value) { return value && HoldsOurs(*value); };
+    // A driver's update rewrites the endpoint's FxProperties with its own classes.
+    const std::string install = "run apo-endpoint install (with --replace where another effect's class holds it)";
+    std::vector<Condition> conditions{{"the pre-mix effect slot " + NarrowText(Slot(kEffects, kPreMix)) +
+                                           " holds our class (engines before Windows 8.1)",
+                                       holdsOurs(found.preMix), install}};
+    if (found.composite)
+        conditions.push_back({"the composite stream effect list " + NarrowText(Slot(kEffects, kCompositeStream)) +
+                                  " holds our class (the engine reads it in place of the stream slot)",
+                              holdsOurs(found.composite), install});
+    else
+        conditions.push_back({"the stream effect slot " + NarrowText(Slot(kEffects, kStream)) +
+                                  " holds our class (Windows 8.1 and later)",
+                              holdsOurs(found.stream), install});
+    conditions.push_back({"the endpoint's enhancements are on (" + NarrowText(kEnhancementsOff) + " is not 1)",
+                          !Disables(found.enhancementsOff),
+                          "run apo-endpoint install --enable-effects, or turn on the device's audio enhancements"});
+    return conditions;
+}
+
 bool AnyEndpointHoldsOurClass() {
     for (const char* flow : {"Render", "Capture"}) {
         WideString audio = FlowKeyPath(flow);
         std::optional<RegistryKey> endpoints = RegistryKey::Open(kMachineKeys, audio);
         if (!endpoints) continue;
-        for (const WideString& guid : endpoints->SubkeyNames()) {
-            std::optional<RegistryKey> fx = RegistryKey::Open(kMachineKeys,
-                                                              SubkeyPath(SubkeyPath(audio, guid), kFxSubkey));
-            if (!fx) continue;
-            for (const WideString& name : fx->ValueNames())
-                if (std::optional<RegistryValue> value = fx->Read(name); value && HoldsOurs(*value)) return true;
-        }
+        for (const WideString& guid : endpoints->SubkeyNames())
+            if (HoldsOurClass(SubkeyPath(audio, guid))) return true;
     }
     return false;
 }

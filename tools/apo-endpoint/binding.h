@@ -51,6 +51,9 @@ struct ClassRegistration {
     std::function<void(const std::vector<WideString>& created)> unregisterClass;
 };
 
+// ToolError "is a render endpoint" for one of those: the effect publishes on capture endpoints.
+void RequireCapture(const EndpointKeyName& endpoint);
+
 // ToolError, with nothing changed, when the endpoint has no key, another class holds a slot
 // (without --replace) or a backup is damaged. No values when it is installed already.
 InstallPlan PlanInstall(const EndpointKeyName& endpoint, const InstallOptions& options);
@@ -61,15 +64,36 @@ InstallPlan PlanInstall(const EndpointKeyName& endpoint, const InstallOptions& o
 // puts back.
 void ApplyInstall(const InstallPlan& plan, const ClassRegistration& registration);
 
+// What a remove did, for the person.
+struct Removal {
+    // False when the endpoint has no backup: apo-endpoint has not bound the effect to it.
+    bool bound = false;
+    // The values install added that were there and are deleted (the effect's record among them),
+    // and those it replaced that had changed and are put back.
+    size_t deleted = 0;
+    size_t putBack = 0;
+    bool unregistered = false;
+};
+
 // Puts back what the backup holds, then (once no endpoint names the class) undoes the
-// registration that the record names, then deletes the backup; true when it unregistered the
-// class. ToolError with nothing changed when there is no backup, or it is damaged, or a write
-// fails. A run that was cut short is finished.
-bool Remove(const EndpointKeyName& endpoint, const ClassRegistration& registration);
+// registration that the record names, then deletes the backup. Without a backup, nothing to do.
+// ToolError with nothing changed when the backup is damaged, a write fails, or there is no
+// backup but our class is in the endpoint's FxProperties. A run that was cut short is finished.
+Removal Remove(const EndpointKeyName& endpoint, const ClassRegistration& registration);
 
 // For the listing: a line per effect bound to the endpoint ("SLOT  CLASS", ours marked), then
 // whether the enhancements switch disables them, and the backup's state when there is one.
 std::vector<std::string> BindingLines(const EndpointKeyName& endpoint);
+
+// One thing the audio engine needs to load the effect, whether it holds, and what makes it hold.
+struct Condition {
+    std::string what;
+    bool holds;
+    std::string fix;
+};
+// For check: our class in each slot that install writes (the composite list in place of the
+// stream slot where the endpoint has one), and the enhancements switch on.
+std::vector<Condition> BindingConditions(const EndpointKeyName& endpoint);
 
 // Whether the FxProperties of any endpoint, render or capture, names our class.
 bool AnyEndpointHoldsOurClass();

@@ -9,6 +9,7 @@
 #include "platform/types.h"
 #include "tools/apo-endpoint/audio_service.h"
 #include "tools/apo-endpoint/binding.h"
+#include "tools/apo-endpoint/engine_check.h"
 #include "tools/apo-endpoint/key_ownership.h"
 #include "tools/common/com_apartment.h"
 #include "tools/common/command_line.h"
@@ -18,6 +19,8 @@
 #include "tools/endpoint/endpoint.h"
 #include "tools/endpoint/endpoint_lookup.h"
 #include "tools/module/class_registration.h"
+#include "tools/module/effect_class_registration.h"
+#include "tools/module/module_image.h"
 
 namespace {
 
@@ -39,18 +42,37 @@ int List() {
     return kExitSuccess;
 }
 
-EndpointKeyName KeyOf(const std::string& endpoint) {
-    std::string id = DeviceIdText(FindEndpoint(DeviceEnumerator().get(), endpoint, eCapture).get());
+EndpointKeyName KeyOf(IMMDevice* device) {
+    std::string id = DeviceIdText(device);
     std::optional<EndpointKeyName> key = EndpointKeyOf(id);
     if (!key) throw ToolError("endpoint " + id + " has a device ID of a form whose registry key is not known");
     return *key;
 }
 
-// The 32-bit tool writes the endpoints' keys where the 64-bit engine reads them, but registers the
-// 32-bit module, which that engine cannot load.
+EndpointKeyName KeyOf(const std::string& endpoint) {
+    return KeyOf(FindEndpoint(DeviceEnumerator().get(), endpoint, eCapture).get());
+}
+
 bool RunsOn64BitWindows() {
     BOOL wow64 = FALSE;
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+// The engine is a native process: 64-bit on 64-bit Windows, whatever this tool's width.
+WORD EngineMachine() { return sizeof(void*) == 8 || RunsOn64BitWindows() ? kMachineX64 : kMachineX86; }
+
+int Check(const std::string& endpoint) {
+    ComApartment apartment;
+    ComRef<IMMDevice> device = FindEndpoint(DeviceEnumerator().get(), endpoint, eCapture);
+    DWORD state = 0;
+    bool active = SUCCEEDED(device->GetState(&state)) && state == DEVICE_STATE_ACTIVE;
+    EndpointKeyName key = KeyOf(device.get());
+    EngineCheck check = CheckEngineLoad(key, {active, StateText(device.get()), EngineMachine()});
+    for (const Condition& condition : check.conditions)
+        WriteLine(stdout, (condition.holds ? "yes  " : "no   ") + condition.what);
+    if (!check.signature.empty()) WriteLine(stdout, "note " + check.signature);
+    WriteLine(stdout, Verdict(key, check));
+    return check.CanLoad() ? kExitSuccess : kExitFailure;
 }
 
 // One apo-endpoint at a time on the machine: two would each read the keys that the other is
@@ -78,10 +100,6 @@ ClassRegistration ModuleRegistration() {
 
 void Install(const Request& request) {
     EndpointKeyName key = KeyOf(request.endpoint);
-    if (RunsOn64BitWindows())
-        WriteLine(stdout,
-                  "this is the 32-bit apo-endpoint on 64-bit Windows, whose audio engine loads 64-bit modules "
-                  "only: install from the win64 package for the engine to load the effect");
     std::optional<KeyOwnership> ownership;
     if (request.takeOwnership) ownership.emplace(EndpointKeyPath(key));
     InstallPlan plan = PlanInstall(key, request.install);
@@ -94,16 +112,43 @@ void Install(const Request& request) {
                                           : "the effect is installed on endpoint " + key.guid);
 }
 
+std::string Values(size_t count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
+
+// What remove did, in words: the values it deleted and those it put back.
+std::string RemovalLine(const EndpointKeyName& key, const Removal& removal) {
+    if (!removal.bound)
+        return "the effect is not installed on endpoint " + key.guid +
+               " (apo-endpoint keeps no backup of it): nothing to remove";
+    std::string done;
+    if (removal.deleted) done = "deleted the " + Values(removal.deleted) + " that install added";
+    if (removal.putBack)
+        done += (done.empty() ? "" : ", and ") + std::string("put back the ") + Values(removal.putBack) +
+                " that it replaced";
+    if (done.empty()) done = "its values were as install found them already";
+    return "the effect is removed from endpoint " + key.guid + ": " + done;
+}
+
+// The 32-bit tool undoes a registration in its own view, the 32-bit one, where its own install
+// made it before it refused to install on 64-bit Windows; one of the 64-bit tool's, in the other
+// view, it would leave behind.
+void RequireOwnView(const EndpointKeyName& key) {
+    if (!RunsOn64BitWindows() || !ReadBackup(key) || RegisteredEffectServer() || !EngineClassServer()) return;
+    throw ToolError("the effect on endpoint " + key.guid +
+                    " was installed by the 64-bit apo-endpoint, whose registration this 32-bit one cannot undo: "
+                    "nothing changed; remove with the apo-endpoint.exe of the win64 package (VEDUDUZO-...-win64)");
+}
+
 void Remove(const Request& request) {
     EndpointKeyName key = KeyOf(request.endpoint);
-    bool unregistered = false;
+    RequireOwnView(key);
+    Removal removal;
     {
         std::optional<KeyOwnership> ownership;
         if (request.takeOwnership) ownership.emplace(EndpointKeyPath(key));
-        unregistered = Remove(key, ModuleRegistration());
+        removal = Remove(key, ModuleRegistration());
     }
-    WriteLine(stdout, "the effect is removed from endpoint " + key.guid + ": what it replaced is back");
-    if (unregistered) WriteLine(stdout, "no endpoint names the effect class any more: it is unregistered");
+    WriteLine(stdout, RemovalLine(key, removal));
+    if (removal.unregistered) WriteLine(stdout, "no endpoint names the effect class any more: it is unregistered");
 }
 
 int EndpointMain(int argc, char** argv) {
@@ -116,6 +161,11 @@ int EndpointMain(int argc, char** argv) {
     CLI::App* install = app.add_subcommand("install",
                                            "Registers the module beside the tool if its class is not, "
                                            "and binds the effect to the endpoint");
+    CLI::App* check = app.add_subcommand("check",
+                                         "Whether each thing the audio engine needs to load the effect on the "
+                                         "endpoint holds, and the first to fix; exit 1 when one does not");
+    check->add_option("ENDPOINT", request.endpoint,
+                      std::string(kEndpointForms) + "; " + DefaultEndpointText() + " when omitted");
     CLI::App* remove = app.add_subcommand("remove",
                                           "Puts back what install changed on the endpoint, and unregisters "
                                           "the module once no endpoint names it");
@@ -133,12 +183,21 @@ int EndpointMain(int argc, char** argv) {
     }
     if (!ParseCommandLine(app, argc, argv)) return kExitSuccess;
     if (app.got_subcommand("list")) return List();
-    if (!install->parsed() && !remove->parsed())
+    if (!install->parsed() && !remove->parsed() && !check->parsed())
         throw ToolError(
             "say what to do: list (every endpoint and the effects bound to it), install (binds the effect to an "
-            "endpoint) or remove (puts back what install changed); apo-endpoint SUBCOMMAND --help says more",
+            "endpoint), check (whether the engine can load it there) or remove (puts back what install "
+            "changed); apo-endpoint SUBCOMMAND --help says more",
             kExitUsage);
     request.endpoint = ParseEndpoint(request.endpoint);
+    if (check->parsed()) return Check(request.endpoint);
+    // The 32-bit tool could write the endpoints' keys where the 64-bit engine reads them, but it
+    // registers the 32-bit module, which that engine cannot load.
+    if (install->parsed() && RunsOn64BitWindows())
+        throw ToolError(
+            "this is the 32-bit apo-endpoint on 64-bit Windows, whose audio engine loads 64-bit modules only: "
+            "nothing is installed; install with the apo-endpoint.exe of the win64 package "
+            "(VEDUDUZO-...-win64)");
     LockTheMachine();
     {
         ComApartment apartment;

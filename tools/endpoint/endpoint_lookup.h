@@ -29,6 +29,8 @@ std::vector<EndpointEntry> EnumerateEndpoints(IMMDeviceEnumerator* enumerator);
 std::string EndpointLine(const EndpointEntry& entry);
 // Whether the state words are those of an active endpoint.
 bool IsActive(const EndpointEntry& entry);
+// The device's state in the listing's words ("active", "disabled", "not present", "unplugged").
+std::string StateText(IMMDevice* device);
 
 // The text, then what gives a machine without endpoints some: under Wine without a sound card,
 // ALSA's null device as the default.

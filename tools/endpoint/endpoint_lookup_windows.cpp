@@ -65,10 +65,8 @@ std::vector<EndpointEntry> EnumerateEndpoints(IMMDeviceEnumerator* enumerator) {
         for (UINT i = 0; i < count; ++i) {
             ComRef<IMMDevice> device;
             if (FAILED(devices->Item(i, device.Out()))) continue;
-            DWORD state = 0;
-            device->GetState(&state);
             entries.push_back(
-                {DeviceIdText(device.get()), FlowText(flow), StateText(state), FriendlyName(device.get())});
+                {DeviceIdText(device.get()), FlowText(flow), StateText(device.get()), FriendlyName(device.get())});
         }
     }
     if (entries.empty()) throw ToolError(WithEndpointRemedy("the platform lists no audio endpoint"));
@@ -80,6 +78,12 @@ std::string EndpointLine(const EndpointEntry& entry) {
 }
 
 bool IsActive(const EndpointEntry& entry) { return entry.state == StateText(DEVICE_STATE_ACTIVE); }
+
+std::string StateText(IMMDevice* device) {
+    DWORD state = 0;
+    device->GetState(&state);
+    return StateText(state);
+}
 
 std::string EndpointGuidText(IPropertyStore* store) { return StringProperty(store, PKEY_AudioEndpoint_GUID); }
 
