@@ -6,9 +6,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh wine
+# Both built before either is tested: the 32-bit tool's case in a 64-bit prefix installs with
+# the win64 build's tool.
 for preset in win32 win64; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
+done
+for preset in win32 win64; do
   ctest --test-dir "build/$preset/tests/windows" -L wine --output-on-failure
 done
 # Unoptimised code must keep the real-time path in its section too; only the section test runs on it.
