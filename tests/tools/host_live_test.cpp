@@ -244,6 +244,72 @@ TEST_F(LiveRun, ASignalStopsAStalledCaptureAndKeepsAllItProcessedWhateverSeconds
     }
 }
 
+// A render device whose consumer stalls: ALSA's file plugin writes a FIFO that the test reads a
+// first part of, then no more; the plugin retries its write when a signal ends it, so the stream
+// is abandoned there. Each signal ends the run, all processed written and the device's part a
+// start of it.
+TEST_F(LiveRun, ASignalEndsARunWhoseRenderDeviceStallsWithAllItProcessedWritten) {
+    struct Case {
+        int signal;
+        std::vector<std::string> input;
+        const char* output;
+        const char* stopped;
+    };
+    const Case cases[] = {
+        {SIGINT, {out_ / "in.wav"}, "out.wav", "by Ctrl+C"},
+        {SIGTERM, {out_ / "in.wav"}, "out.flac", "by SIGTERM"},
+        {SIGTERM, {"--capture", "default", "--seconds", "2"}, "out.wav", "by SIGTERM"},
+    };
+    // 2 s, far more than the FIFO and the device's buffer hold.
+    const std::vector<float> signal = TestSignal(96000 * 2);
+    WriteFloatWav(out_ / "in.wav", 48000, 2, signal);
+    WriteRaw(InFile(), signal);
+    const size_t firstPart = 4800 * 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input[0] + " " + c.output);
+        std::filesystem::remove(out_ / "out.fifo");
+        ASSERT_EQ(mkfifo((out_ / "out.fifo").c_str(), 0600), 0);
+        int fifo = open((out_ / "out.fifo").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fifo, 0);
+        const std::string output = out_ / c.output;
+        std::vector<std::string> args = c.input;
+        args.insert(args.end(), {"--render", "fifoout", "--output", output, "--records", out_ / "r.bin"});
+        StartedTool host(HostArgs(args));
+        std::vector<float> rendered(firstPart);
+        size_t got = 0;
+        while (got < firstPart * sizeof(float)) {
+            ssize_t n = read(fifo, reinterpret_cast<char*>(rendered.data()) + got, firstPart * sizeof(float) - got);
+            ASSERT_GT(n, 0);
+            got += size_t(n);
+        }
+        EXPECT_TRUE(AwaitBlockedIn(host.pid(), "anon_pipe_write")) << "the render device did not stall";
+        kill(host.pid(), c.signal);
+        ToolRun run = host.FinishWithin(20);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(SummaryEntry(run.out, "stopped"),
+                  std::string(c.stopped) + ", the render device stalled: what it holds is not played")
+            << run.out;
+        // What the device took and the FIFO still holds.
+        ASSERT_EQ(fcntl(fifo, F_SETFL, O_NONBLOCK), 0);
+        float more[4096];
+        for (ssize_t n; (n = read(fifo, more, sizeof(more))) > 0;)
+            rendered.insert(rendered.end(), more, more + size_t(n) / sizeof(float));
+        close(fifo);
+        SF_INFO info;
+        std::vector<float> processed = ReadFloats(output, info);
+        EXPECT_TRUE(Has(run.out, "processed   " + std::to_string(processed.size() / 2) + " frames")) << run.out;
+        ASSERT_GE(processed.size(), rendered.size());
+        ASSERT_LT(processed.size(), signal.size()) << "the run ended before the input's end";
+        EXPECT_EQ(std::memcmp(rendered.data(), signal.data(), rendered.size() * sizeof(float)), 0);
+        if (std::strcmp(c.output, "out.wav") == 0) {
+            EXPECT_EQ(std::memcmp(processed.data(), signal.data(), processed.size() * sizeof(float)), 0);
+        }
+        std::string records = ReadFile(out_ / "r.bin");
+        ASSERT_GE(records.size(), 472u);
+        EXPECT_EQ(records.substr(records.size() - 472), std::string(472, '\0')) << "the zero record last";
+    }
+}
+
 // Ctrl+C while the device's open waits (a FIFO no one writes yet) ends the run as any interrupt
 // before the stream does.
 TEST_F(LiveRun, AnInterruptWhileTheDeviceOpensIsAnInterrupt) {

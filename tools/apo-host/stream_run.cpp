@@ -35,17 +35,20 @@ constexpr size_t kPacketSizes = 8;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The stream's thread: everything it touches is made before it starts.
+// The stream's thread: everything it touches is made before it starts. It may be abandoned inside
+// the render device's write (ALSA's file plugin writing a FIFO that nobody reads retries the
+// write that an interrupt ends): from then on it touches nothing but itself and the device, which
+// are kept to the process's end.
 class StreamThread {
 public:
-    StreamThread(IAudioProcessingObjectRT* rt, LiveInput& input, LiveOutput* render, uint64_t frameLimit,
-                 RecordLog& log, PacketRing& ring, LiveStats& live)
+    StreamThread(IAudioProcessingObjectRT* rt, LiveInput& input, std::shared_ptr<LiveOutput> render,
+                 uint64_t frameLimit, RecordLog& log, LiveStats& live)
         : rt_(rt),
           input_(input),
-          render_(render),
+          render_(std::move(render)),
           frameLimit_(frameLimit),
           log_(log),
-          ring_(ring),
+          ring_(LiveRing(input)),
           live_(live),
           channels_(input.Format().channels),
           in_(size_t(input.PeriodFrames()) * channels_) {
@@ -53,20 +56,32 @@ public:
     }
 
     float* InBuffer() { return in_.data(); }
+    PacketRing& Ring() { return ring_; }
 
     // Until the stream ends, or `stop` or `interrupted` is set.
     void Run(const std::atomic<bool>& stop, const std::atomic<bool>* interrupted) {
         RealTimePriority priority;
         live_.priority = priority.Text();
-        const Clock::time_point start = Clock::now();
+        start_ = Clock::now();
         try {
             Loop(stop, interrupted);
         } catch (const std::exception& e) {  // a file's read failed
             Fail(e.what());
         }
-        live_.loopSeconds = Seconds(Clock::now() - start);
-        ring_.Close();
+        End();
     }
+
+    // From another thread, after a stop: true when the thread was inside the render device's
+    // write, which it will not leave. The stream then ends as a stop ends it.
+    bool Abandon() {
+        At inWrite = At::RenderWrite;
+        if (!at_.compare_exchange_strong(inWrite, At::Abandoned)) return false;
+        live_.stop = LiveStop::Interrupt;
+        live_.renderStalled = true;
+        End();
+        return true;
+    }
+    bool Abandoned() const { return at_.load() == At::Abandoned; }
 
 private:
     void Loop(const std::atomic<bool>& stop, const std::atomic<bool>* interrupted) {
@@ -116,7 +131,7 @@ private:
             log_.SetPosition(done);
             // A render device that stops taking packets holds the stream only until a stop.
             for (size_t played = 0; render_ && played < frames && !stopped();) {
-                Packet written = render_->Write(slot.samples + played * channels_, frames - played);
+                Packet written = Play(slot.samples + played * channels_, frames - played);
                 if (written.event == PacketEvent::Lost)
                     return Fail("the render device was lost after " + AudioSecondsText(done, input_.Format().rate) +
                                 ": " + written.why);
@@ -126,6 +141,23 @@ private:
             if (frameLimit_ && done >= frameLimit_) return;
         }
         live_.stop = LiveStop::Interrupt;
+    }
+
+    // The render device's write, the one call the thread may be abandoned in; once abandoned, it
+    // never comes back to the stream.
+    Packet Play(const float* samples, size_t frames) {
+        at_.store(At::RenderWrite);
+        Packet written = render_->Write(samples, frames);
+        At inWrite = At::RenderWrite;
+        if (!at_.compare_exchange_strong(inWrite, At::Loop))
+            for (;;) at_.wait(At::Abandoned);
+        return written;
+    }
+
+    // The stream's last packet is in the ring.
+    void End() {
+        live_.loopSeconds = Seconds(Clock::now() - start_);
+        ring_.Close();
     }
 
     void Count(size_t frames, bool afterGap) {
@@ -142,48 +174,64 @@ private:
         live_.failure = why;
     }
 
+    enum class At { Loop, RenderWrite, Abandoned };
+
     IAudioProcessingObjectRT* rt_;
     LiveInput& input_;
-    LiveOutput* render_;
+    std::shared_ptr<LiveOutput> render_;
     uint64_t frameLimit_;
     RecordLog& log_;
-    PacketRing& ring_;
+    PacketRing ring_;
     LiveStats& live_;
     UINT32 channels_;
     std::vector<float> in_;
+    Clock::time_point start_;
+    std::atomic<At> at_{At::Loop};
 };
 
 // Ends the stream's thread on every way out: asks it to stop, takes what it still hands on, joins it.
 // Once a stop or an interrupt came, a watcher ends the device's call the thread may be blocked in
-// (a FIFO's read that never returns), again each wait until the thread has ended.
+// (a FIFO's read that never returns), again each wait until the thread has ended; a thread still
+// in the render device's write 300 ms after the stop is abandoned there instead, so that a stop
+// ends the stream within a second whatever the device does.
 class RunningThread {
 public:
-    RunningThread(StreamThread& stream, PacketRing& ring, const std::atomic<bool>* interrupted)
-        : ring_(ring),
-          thread_([this, &stream, interrupted] { stream.Run(stop_, interrupted); }),
+    RunningThread(StreamThread& stream, const std::atomic<bool>* interrupted)
+        : stream_(stream),
+          thread_([this, interrupted] {
+              stream_.Run(stop_, interrupted);
+              std::lock_guard<std::mutex> lock(mutex_);
+              ended_ = true;
+              endedChanged_.notify_one();
+          }),
           watcher_([this, interrupted] { Watch(interrupted); }) {}
     ~RunningThread() {
         stop_ = true;
-        while (size_t waiting = ring_.Next()) ring_.Pop(waiting);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ended_ = true;
-        }
-        endedChanged_.notify_one();
+        PacketRing& ring = stream_.Ring();
+        while (size_t waiting = ring.Next()) ring.Pop(waiting);
         watcher_.join();
-        thread_.join();
+        if (stream_.Abandoned())
+            thread_.detach();
+        else
+            thread_.join();
     }
 
 private:
     static constexpr std::chrono::milliseconds kWatch{100};
+    static constexpr std::chrono::milliseconds kAbandonAfter{300};
 
     void Watch(const std::atomic<bool>* interrupted) {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!endedChanged_.wait_for(lock, kWatch, [this] { return ended_; }))
-            if (stop_ || (interrupted && *interrupted)) EndBlockingCall(thread_);
+        std::optional<Clock::time_point> stopped;
+        while (!endedChanged_.wait_for(lock, kWatch, [this] { return ended_; })) {
+            if (!stop_ && !(interrupted && *interrupted)) continue;
+            if (!stopped) stopped = Clock::now();
+            if (Clock::now() - *stopped >= kAbandonAfter && stream_.Abandon()) return;
+            EndBlockingCall(thread_);
+        }
     }
 
-    PacketRing& ring_;
+    StreamThread& stream_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::condition_variable endedChanged_;
@@ -191,6 +239,13 @@ private:
     std::thread thread_;
     std::thread watcher_;
 };
+
+// A thread abandoned in a device's call still uses `stream`, and the device it holds: never
+// destroyed, and reachable, so that a leak check does not count them.
+void KeepToProcessEnd(std::shared_ptr<StreamThread> stream) {
+    static auto* const kept = new std::vector<std::shared_ptr<StreamThread>>;
+    kept->push_back(std::move(stream));
+}
 
 // Processed frames the host takes at once: a packet, or the packets that wait in a live stream's
 // ring back to back, so that they cost the output one write.
@@ -271,8 +326,9 @@ private:
 class OnStreamThread final : public Processing {
 public:
     OnStreamThread(IAudioProcessingObjectRT* rt, const Stream& stream)
-        : ring_(LiveRing(stream.input)),
-          thread_(rt, stream.input, stream.render, stream.frameLimit, stream.log, ring_, *stream.live),
+        : thread_(std::make_shared<StreamThread>(rt, stream.input, stream.render, stream.frameLimit, stream.log,
+                                                 *stream.live)),
+          ring_(thread_->Ring()),
           interrupted_(stream.interrupted),
           period_(stream.input.PeriodFrames()),
           channels_(stream.input.Format().channels) {
@@ -282,9 +338,9 @@ public:
         live.latencySeconds = stream.input.LatencySeconds() + (stream.render ? stream.render->LatencySeconds() : 0);
     }
 
-    float* Input() override { return thread_.InBuffer(); }
+    float* Input() override { return thread_->InBuffer(); }
     float* Output() override { return nullptr; }
-    void Start(Clock::time_point) override { running_.emplace(thread_, ring_, interrupted_); }
+    void Start(Clock::time_point) override { running_.emplace(*thread_, interrupted_); }
     // All that wait, up to the ring's end or a packet cut short, after which the next slot's
     // samples do not follow on.
     std::optional<Processed> Next() override {
@@ -303,11 +359,14 @@ public:
         return run;
     }
     void Done(const StreamStats&) override { ring_.Pop(taken_); }
-    void Stop() override { running_.reset(); }
+    void Stop() override {
+        running_.reset();
+        if (thread_->Abandoned()) KeepToProcessEnd(thread_);
+    }
 
 private:
-    PacketRing ring_;
-    StreamThread thread_;
+    std::shared_ptr<StreamThread> thread_;
+    PacketRing& ring_;
     const std::atomic<bool>* interrupted_;
     size_t period_;
     UINT32 channels_;

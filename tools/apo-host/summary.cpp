@@ -120,7 +120,8 @@ std::string Stopped(const LiveStats& live) {
     case LiveStop::InputEnd:
         return "at the input's end";
     case LiveStop::Interrupt:
-        return "by " + (live.interruption.empty() ? std::string("an interrupt") : live.interruption);
+        return "by " + (live.interruption.empty() ? std::string("an interrupt") : live.interruption) +
+               (live.renderStalled ? ", the render device stalled: what it holds is not played" : "");
     default:
         return "by a failure of the device";
     }
