@@ -36,10 +36,13 @@ constexpr size_t kPacketSizes = 8;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // The stream's thread: everything it touches is made before it starts. It may be abandoned inside
-// the render device's write (ALSA's file plugin writing a FIFO that nobody reads retries the
-// write that an interrupt ends): from then on it touches nothing but itself and the device, which
-// are kept to the process's end.
+// the render device's write or drain (ALSA's file plugin writing a FIFO that nobody reads retries
+// the write that an interrupt ends): from then on it touches nothing but itself and the device,
+// which are kept to the process's end.
 class StreamThread {
+    // Where the thread is.
+    enum class At { Loop, RenderWrite, RenderDrain, Abandoned };
+
 public:
     StreamThread(IAudioProcessingObjectRT* rt, LiveInput& input, std::shared_ptr<LiveOutput> render,
                  uint64_t frameLimit, RecordLog& log, LiveStats& live)
@@ -68,17 +71,29 @@ public:
         } catch (const std::exception& e) {  // a file's read failed
             Fail(e.what());
         }
-        End();
+        live_.loopSeconds = Seconds(Clock::now() - start_);
+        // All of it heard (or written) before the unlock; a stop stops the sound at once.
+        if (render_ && live_.stop != LiveStop::Interrupt) {
+            Enter(At::RenderDrain);
+            render_->Drain();
+            Leave(At::RenderDrain);
+        }
+        ring_.Close();
     }
 
     // From another thread, after a stop: true when the thread was inside the render device's
-    // write, which it will not leave. The stream then ends as a stop ends it.
+    // write or drain, which it will not leave. A stream abandoned in a write ends as a stop ends
+    // it; in the drain, as it had ended.
     bool Abandon() {
-        At inWrite = At::RenderWrite;
-        if (!at_.compare_exchange_strong(inWrite, At::Abandoned)) return false;
-        live_.stop = LiveStop::Interrupt;
+        At at = at_.load();
+        if ((at != At::RenderWrite && at != At::RenderDrain) || !at_.compare_exchange_strong(at, At::Abandoned))
+            return false;
+        if (at == At::RenderWrite) {
+            live_.stop = LiveStop::Interrupt;
+            live_.loopSeconds = Seconds(Clock::now() - start_);
+        }
         live_.renderStalled = true;
-        End();
+        ring_.Close();
         return true;
     }
     bool Abandoned() const { return at_.load() == At::Abandoned; }
@@ -131,7 +146,9 @@ private:
             log_.SetPosition(done);
             // A render device that stops taking packets holds the stream only until a stop.
             for (size_t played = 0; render_ && played < frames && !stopped();) {
-                Packet written = Play(slot.samples + played * channels_, frames - played);
+                Enter(At::RenderWrite);
+                Packet written = render_->Write(slot.samples + played * channels_, frames - played);
+                Leave(At::RenderWrite);
                 if (written.event == PacketEvent::Lost)
                     return Fail("the render device was lost after " + AudioSecondsText(done, input_.Format().rate) +
                                 ": " + written.why);
@@ -143,21 +160,12 @@ private:
         live_.stop = LiveStop::Interrupt;
     }
 
-    // The render device's write, the one call the thread may be abandoned in; once abandoned, it
-    // never comes back to the stream.
-    Packet Play(const float* samples, size_t frames) {
-        at_.store(At::RenderWrite);
-        Packet written = render_->Write(samples, frames);
-        At inWrite = At::RenderWrite;
-        if (!at_.compare_exchange_strong(inWrite, At::Loop))
+    // Around the render device's calls, the only ones the thread may be abandoned in: once
+    // abandoned, it never comes back to the stream.
+    void Enter(At call) { at_.store(call); }
+    void Leave(At call) {
+        if (!at_.compare_exchange_strong(call, At::Loop))
             for (;;) at_.wait(At::Abandoned);
-        return written;
-    }
-
-    // The stream's last packet is in the ring.
-    void End() {
-        live_.loopSeconds = Seconds(Clock::now() - start_);
-        ring_.Close();
     }
 
     void Count(size_t frames, bool afterGap) {
@@ -173,8 +181,6 @@ private:
         live_.stop = LiveStop::Failure;
         live_.failure = why;
     }
-
-    enum class At { Loop, RenderWrite, Abandoned };
 
     IAudioProcessingObjectRT* rt_;
     LiveInput& input_;
@@ -431,7 +437,5 @@ StreamStats RunStream(const Stream& stream) {
     locked.Unlock();
     stream.endpoint.ReadRecord(true);
     stats.wallSeconds = Seconds(Clock::now() - start);
-    // An interrupt stops the sound at once: a consumer that stalled would hold a drain for ever.
-    if (stream.render && stream.live->stop != LiveStop::Interrupt) stream.render->Drain();
     return stats;
 }

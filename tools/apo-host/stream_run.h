@@ -66,9 +66,10 @@ struct Stream {
     Pace pace;         // Realtime for a live stream, which the device paces
     // Null: on the host's thread at `pace`. Otherwise live, with its own counts kept here: until
     // `frameLimit` frames (0: no limit), the input's end, `interrupted` or a failure of a device;
-    // then the unlock, and `render` (may be null) drained. A render device still blocked in a
-    // write 300 ms after a stop is abandoned (`live->renderStalled`): the stream's thread and the
-    // device are left to the process's end, and the stream ends with what it processed.
+    // then `render` (may be null) drained unless `interrupted`, and the unlock. A render device
+    // still blocked in a write or the drain 300 ms after a stop is abandoned (`live->renderStalled`):
+    // the stream's thread and the device are left to the process's end, and the stream ends with
+    // what it processed.
     LiveStats* live;
     std::shared_ptr<LiveOutput> render;
     uint64_t frameLimit;
