@@ -198,8 +198,8 @@ private:
 // Ends the stream's thread on every way out: asks it to stop, takes what it still hands on, joins it.
 // Once a stop or an interrupt came, a watcher ends the device's call the thread may be blocked in
 // (a FIFO's read that never returns), again each wait until the thread has ended; a thread still
-// in the render device's write 300 ms after the stop is abandoned there instead, so that a stop
-// ends the stream within a second whatever the device does.
+// in the render device's write or drain 300 ms after the stop is abandoned there instead, so that
+// a stop ends the stream within a second whatever the device does.
 class RunningThread {
 public:
     RunningThread(StreamThread& stream, const std::atomic<bool>* interrupted)
