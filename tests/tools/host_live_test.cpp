@@ -1,6 +1,7 @@
 // apo-host --capture on ALSA devices that are files, and the live loop at its seam, where a device
 // that is lost or overruns is made up.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -237,6 +238,84 @@ TEST_F(LiveRun, ASignalStopsAStalledCaptureAndKeepsAllItProcessedWhateverSeconds
         ASSERT_EQ(processed.size(), signal.size());
         if (std::strcmp(c.output, "out.wav") == 0) {
             EXPECT_EQ(std::memcmp(processed.data(), signal.data(), signal.size() * sizeof(float)), 0);
+        }
+        std::string records = ReadFile(out_ / "r.bin");
+        ASSERT_GE(records.size(), 472u);
+        EXPECT_EQ(records.substr(records.size() - 472), std::string(472, '\0')) << "the zero record last";
+    }
+}
+
+// A render device whose consumer stalls: ALSA's file plugin writes a FIFO that the test reads a
+// first part of, then no more; the plugin retries its write when a signal ends it, so the stream
+// is abandoned in the device's write, or in its drain when the input fits the FIFO and the
+// device's buffer. Each signal ends the run, all processed written and the device's part a start
+// of it.
+TEST_F(LiveRun, ASignalEndsARunWhoseRenderDeviceStallsWithAllItProcessedWritten) {
+    struct Case {
+        int signal;
+        std::vector<std::string> input;
+        const char* output;
+        size_t firstPart;  // frames the test reads
+        const char* stopped;
+    };
+    // 2 s, far more than the FIFO and the device's buffer hold; 0.2 s, which the FIFO's 64 KiB and
+    // the device's 1920 frames hold.
+    const std::vector<float> signal = TestSignal(96000 * 2);
+    const std::vector<float> start(signal.begin(), signal.begin() + 9600 * 2);
+    WriteFloatWav(out_ / "in.wav", 48000, 2, signal);
+    WriteFloatWav(out_ / "short.wav", 48000, 2, start);
+    WriteRaw(InFile(), signal);
+    const Case cases[] = {
+        {SIGINT, {out_ / "in.wav"}, "out.wav", 4800, "by Ctrl+C"},
+        {SIGTERM, {out_ / "in.wav"}, "out.flac", 4800, "by SIGTERM"},
+        {SIGTERM, {"--capture", "default", "--seconds", "2"}, "out.wav", 4800, "by SIGTERM"},
+        {SIGINT, {out_ / "short.wav"}, "out.wav", 0, "at the input's end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input[0] + " " + c.output);
+        std::filesystem::remove(out_ / "out.fifo");
+        ASSERT_EQ(mkfifo((out_ / "out.fifo").c_str(), 0600), 0);
+        int fifo = open((out_ / "out.fifo").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fifo, 0);
+        ASSERT_EQ(fcntl(fifo, F_SETPIPE_SZ, 65536), 65536);
+        const std::string output = out_ / c.output;
+        std::vector<std::string> args = c.input;
+        args.insert(args.end(), {"--render", "fifoout", "--output", output, "--records", out_ / "r.bin"});
+        StartedTool host(HostArgs(args));
+        std::vector<float> rendered(c.firstPart * 2);
+        for (size_t got = 0; got < rendered.size() * sizeof(float);) {
+            pollfd ready{fifo, POLLIN, 0};
+            ASSERT_EQ(poll(&ready, 1, 20000), 1) << "the host rendered nothing";
+            ssize_t n = read(fifo, reinterpret_cast<char*>(rendered.data()) + got,
+                             rendered.size() * sizeof(float) - got);
+            ASSERT_GT(n, 0);
+            got += size_t(n);
+        }
+        EXPECT_TRUE(AwaitBlockedIn(host.pid(), "anon_pipe_write")) << "the render device did not stall";
+        kill(host.pid(), c.signal);
+        ToolRun run = host.FinishWithin(20);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(SummaryEntry(run.out, "stopped"),
+                  std::string(c.stopped) + ", the render device stalled: what it holds is not played")
+            << run.out;
+        // What the device took and the FIFO still holds.
+        ASSERT_EQ(fcntl(fifo, F_SETFL, O_NONBLOCK), 0);
+        float more[4096];
+        for (ssize_t n; (n = read(fifo, more, sizeof(more))) > 0;)
+            rendered.insert(rendered.end(), more, more + size_t(n) / sizeof(float));
+        close(fifo);
+        SF_INFO info;
+        std::vector<float> processed = ReadFloats(output, info);
+        EXPECT_TRUE(Has(run.out, "processed   " + std::to_string(processed.size() / 2) + " frames")) << run.out;
+        ASSERT_LT(rendered.size(), processed.size()) << "the device took a part of what was processed";
+        EXPECT_EQ(std::memcmp(rendered.data(), signal.data(), rendered.size() * sizeof(float)), 0);
+        if (c.firstPart == 0) {
+            EXPECT_EQ(processed.size(), start.size());
+        } else {
+            EXPECT_LT(processed.size(), signal.size()) << "stopped before the input's end";
+        }
+        if (std::strcmp(c.output, "out.wav") == 0) {
+            EXPECT_EQ(std::memcmp(processed.data(), signal.data(), processed.size() * sizeof(float)), 0);
         }
         std::string records = ReadFile(out_ / "r.bin");
         ASSERT_GE(records.size(), 472u);

@@ -20,6 +20,8 @@ void LiveRun::SetUp() {
         << "pcm.fifocap { type file slave.pcm \"null\" file \"/dev/null\" infile \"" << out_ / "in.fifo"
         << "\" format \"raw\" }\n"
         << "pcm.fileout { type file slave.pcm \"null\" file \"" << RenderedFile() << "\" format \"raw\" }\n"
+        << "pcm.fifoout { type file slave.pcm \"null\" file \"" << out_ / "out.fifo"
+        << "\" format \"raw\" }\n"
         << "pcm.intnull { type linear slave { pcm \"null\" format S16_LE } }\n"
         << "pcm.intcap { type file slave.pcm \"intnull\" file \"/dev/null\" infile \"" << InFile()
         << "\" format \"raw\" }\n"

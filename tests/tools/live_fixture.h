@@ -18,7 +18,8 @@ protected:
 
     // The capture PCMs read in.raw: "default" and "filecap" as float, "intcap" as 32-bit integers,
     // its slave being the linear plugin, which refuses float; "fifocap" reads the FIFO in.fifo.
-    // "playonly" has no capture. Playback of "default" writes out.raw.
+    // "playonly" has no capture. Playback of "default" writes out.raw, of "fifoout" the FIFO
+    // out.fifo.
     std::string InFile() const { return out_ / "in.raw"; }
     std::string RenderedFile() const { return out_ / "out.raw"; }
     // The README's own .asoundrc for a capture without a sound device, its files these two.
@@ -37,6 +38,6 @@ std::vector<T> ReadRaw(const std::string& path);
 // Samples in [-1, 1) of every sign and size, a denormal and a negative zero among them.
 std::vector<float> TestSignal(size_t samples);
 // Once a thread of `pid` sleeps in the kernel's `wait` (its wchan: "wait_for_partner" for a
-// FIFO's open, "anon_pipe_read" for a stalled FIFO); false when it ended or
+// FIFO's open, "anon_pipe_read" and "anon_pipe_write" for a stalled FIFO); false when it ended or
 // after about 20 s.
 bool AwaitBlockedIn(pid_t pid, const std::string& wait);

@@ -142,7 +142,8 @@ HostReport Run(const HostOptions& options, RunInput input) {
     report.bufferFrames = input.packets->PeriodFrames();
     // A device's period is its own (on Windows, so are its channels).
     CheckBufferSamples(report.bufferFrames, own.channels);
-    std::unique_ptr<LiveOutput> render = options.render.empty() ? nullptr : OpenedUninterrupted(options, [&] {
+    // Shared with the stream, which keeps it when it abandons the device.
+    std::shared_ptr<LiveOutput> render = options.render.empty() ? nullptr : OpenedUninterrupted(options, [&] {
         return OpenRender(options.render, own.rate, own.channels, report.bufferFrames);
     });
     LiveStats live;
@@ -183,7 +184,7 @@ HostReport Run(const HostOptions& options, RunInput input) {
             if (view) show(stats, false);
         };
         report.stats =
-            RunStream({effect.get(), formats, *input.packets, report.pace, input.live ? &live : nullptr, render.get(),
+            RunStream({effect.get(), formats, *input.packets, report.pace, input.live ? &live : nullptr, render,
                        input.frameLimit, options.interrupted, outputs.audio.get(), clock, endpoint, log, onBuffer});
         render.reset();
         input.packets.reset();

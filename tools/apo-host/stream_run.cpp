@@ -35,17 +35,23 @@ constexpr size_t kPacketSizes = 8;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The stream's thread: everything it touches is made before it starts.
+// The stream's thread: everything it touches is made before it starts. It may be abandoned inside
+// the render device's write or drain (ALSA's file plugin writing a FIFO that nobody reads retries
+// the write that an interrupt ends): from then on it touches nothing but itself and the device,
+// which are kept to the process's end.
 class StreamThread {
+    // Where the thread is.
+    enum class At { Loop, RenderWrite, RenderDrain, Abandoned };
+
 public:
-    StreamThread(IAudioProcessingObjectRT* rt, LiveInput& input, LiveOutput* render, uint64_t frameLimit,
-                 RecordLog& log, PacketRing& ring, LiveStats& live)
+    StreamThread(IAudioProcessingObjectRT* rt, LiveInput& input, std::shared_ptr<LiveOutput> render,
+                 uint64_t frameLimit, RecordLog& log, LiveStats& live)
         : rt_(rt),
           input_(input),
-          render_(render),
+          render_(std::move(render)),
           frameLimit_(frameLimit),
           log_(log),
-          ring_(ring),
+          ring_(LiveRing(input)),
           live_(live),
           channels_(input.Format().channels),
           in_(size_t(input.PeriodFrames()) * channels_) {
@@ -53,20 +59,44 @@ public:
     }
 
     float* InBuffer() { return in_.data(); }
+    PacketRing& Ring() { return ring_; }
 
     // Until the stream ends, or `stop` or `interrupted` is set.
     void Run(const std::atomic<bool>& stop, const std::atomic<bool>* interrupted) {
         RealTimePriority priority;
         live_.priority = priority.Text();
-        const Clock::time_point start = Clock::now();
+        start_ = Clock::now();
         try {
             Loop(stop, interrupted);
         } catch (const std::exception& e) {  // a file's read failed
             Fail(e.what());
         }
-        live_.loopSeconds = Seconds(Clock::now() - start);
+        live_.loopSeconds = Seconds(Clock::now() - start_);
+        // All of it heard (or written) before the unlock; a stop stops the sound at once.
+        if (render_ && live_.stop != LiveStop::Interrupt) {
+            Enter(At::RenderDrain);
+            render_->Drain();
+            Leave(At::RenderDrain);
+        }
         ring_.Close();
     }
+
+    // From another thread, after a stop: true when the thread was inside the render device's
+    // write or drain, which it will not leave. A stream abandoned in a write ends as a stop ends
+    // it; in the drain, as it had ended.
+    bool Abandon() {
+        At at = at_.load();
+        if ((at != At::RenderWrite && at != At::RenderDrain) || !at_.compare_exchange_strong(at, At::Abandoned))
+            return false;
+        if (at == At::RenderWrite) {
+            live_.stop = LiveStop::Interrupt;
+            live_.loopSeconds = Seconds(Clock::now() - start_);
+        }
+        live_.renderStalled = true;
+        ring_.Close();
+        return true;
+    }
+    bool Abandoned() const { return at_.load() == At::Abandoned; }
 
 private:
     void Loop(const std::atomic<bool>& stop, const std::atomic<bool>* interrupted) {
@@ -116,7 +146,9 @@ private:
             log_.SetPosition(done);
             // A render device that stops taking packets holds the stream only until a stop.
             for (size_t played = 0; render_ && played < frames && !stopped();) {
+                Enter(At::RenderWrite);
                 Packet written = render_->Write(slot.samples + played * channels_, frames - played);
+                Leave(At::RenderWrite);
                 if (written.event == PacketEvent::Lost)
                     return Fail("the render device was lost after " + AudioSecondsText(done, input_.Format().rate) +
                                 ": " + written.why);
@@ -126,6 +158,14 @@ private:
             if (frameLimit_ && done >= frameLimit_) return;
         }
         live_.stop = LiveStop::Interrupt;
+    }
+
+    // Around the render device's calls, the only ones the thread may be abandoned in: once
+    // abandoned, it never comes back to the stream.
+    void Enter(At call) { at_.store(call); }
+    void Leave(At call) {
+        if (!at_.compare_exchange_strong(call, At::Loop))
+            for (;;) at_.wait(At::Abandoned);
     }
 
     void Count(size_t frames, bool afterGap) {
@@ -144,46 +184,60 @@ private:
 
     IAudioProcessingObjectRT* rt_;
     LiveInput& input_;
-    LiveOutput* render_;
+    std::shared_ptr<LiveOutput> render_;
     uint64_t frameLimit_;
     RecordLog& log_;
-    PacketRing& ring_;
+    PacketRing ring_;
     LiveStats& live_;
     UINT32 channels_;
     std::vector<float> in_;
+    Clock::time_point start_;
+    std::atomic<At> at_{At::Loop};
 };
 
 // Ends the stream's thread on every way out: asks it to stop, takes what it still hands on, joins it.
 // Once a stop or an interrupt came, a watcher ends the device's call the thread may be blocked in
-// (a FIFO's read that never returns), again each wait until the thread has ended.
+// (a FIFO's read that never returns), again each wait until the thread has ended; a thread still
+// in the render device's write or drain 300 ms after the stop is abandoned there instead, so that
+// a stop ends the stream within a second whatever the device does.
 class RunningThread {
 public:
-    RunningThread(StreamThread& stream, PacketRing& ring, const std::atomic<bool>* interrupted)
-        : ring_(ring),
-          thread_([this, &stream, interrupted] { stream.Run(stop_, interrupted); }),
+    RunningThread(StreamThread& stream, const std::atomic<bool>* interrupted)
+        : stream_(stream),
+          thread_([this, interrupted] {
+              stream_.Run(stop_, interrupted);
+              std::lock_guard<std::mutex> lock(mutex_);
+              ended_ = true;
+              endedChanged_.notify_one();
+          }),
           watcher_([this, interrupted] { Watch(interrupted); }) {}
     ~RunningThread() {
         stop_ = true;
-        while (size_t waiting = ring_.Next()) ring_.Pop(waiting);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ended_ = true;
-        }
-        endedChanged_.notify_one();
+        PacketRing& ring = stream_.Ring();
+        while (size_t waiting = ring.Next()) ring.Pop(waiting);
         watcher_.join();
-        thread_.join();
+        if (stream_.Abandoned())
+            thread_.detach();
+        else
+            thread_.join();
     }
 
 private:
     static constexpr std::chrono::milliseconds kWatch{100};
+    static constexpr std::chrono::milliseconds kAbandonAfter{300};
 
     void Watch(const std::atomic<bool>* interrupted) {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!endedChanged_.wait_for(lock, kWatch, [this] { return ended_; }))
-            if (stop_ || (interrupted && *interrupted)) EndBlockingCall(thread_);
+        std::optional<Clock::time_point> stopped;
+        while (!endedChanged_.wait_for(lock, kWatch, [this] { return ended_; })) {
+            if (!stop_ && !(interrupted && *interrupted)) continue;
+            if (!stopped) stopped = Clock::now();
+            if (Clock::now() - *stopped >= kAbandonAfter && stream_.Abandon()) return;
+            EndBlockingCall(thread_);
+        }
     }
 
-    PacketRing& ring_;
+    StreamThread& stream_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::condition_variable endedChanged_;
@@ -191,6 +245,13 @@ private:
     std::thread thread_;
     std::thread watcher_;
 };
+
+// A thread abandoned in a device's call still uses `stream`, and the device it holds: never
+// destroyed, and reachable, so that a leak check does not count them.
+void KeepToProcessEnd(std::shared_ptr<StreamThread> stream) {
+    static auto* const kept = new std::vector<std::shared_ptr<StreamThread>>;
+    kept->push_back(std::move(stream));
+}
 
 // Processed frames the host takes at once: a packet, or the packets that wait in a live stream's
 // ring back to back, so that they cost the output one write.
@@ -271,8 +332,9 @@ private:
 class OnStreamThread final : public Processing {
 public:
     OnStreamThread(IAudioProcessingObjectRT* rt, const Stream& stream)
-        : ring_(LiveRing(stream.input)),
-          thread_(rt, stream.input, stream.render, stream.frameLimit, stream.log, ring_, *stream.live),
+        : thread_(std::make_shared<StreamThread>(rt, stream.input, stream.render, stream.frameLimit, stream.log,
+                                                 *stream.live)),
+          ring_(thread_->Ring()),
           interrupted_(stream.interrupted),
           period_(stream.input.PeriodFrames()),
           channels_(stream.input.Format().channels) {
@@ -282,9 +344,9 @@ public:
         live.latencySeconds = stream.input.LatencySeconds() + (stream.render ? stream.render->LatencySeconds() : 0);
     }
 
-    float* Input() override { return thread_.InBuffer(); }
+    float* Input() override { return thread_->InBuffer(); }
     float* Output() override { return nullptr; }
-    void Start(Clock::time_point) override { running_.emplace(thread_, ring_, interrupted_); }
+    void Start(Clock::time_point) override { running_.emplace(*thread_, interrupted_); }
     // All that wait, up to the ring's end or a packet cut short, after which the next slot's
     // samples do not follow on.
     std::optional<Processed> Next() override {
@@ -303,11 +365,14 @@ public:
         return run;
     }
     void Done(const StreamStats&) override { ring_.Pop(taken_); }
-    void Stop() override { running_.reset(); }
+    void Stop() override {
+        running_.reset();
+        if (thread_->Abandoned()) KeepToProcessEnd(thread_);
+    }
 
 private:
-    PacketRing ring_;
-    StreamThread thread_;
+    std::shared_ptr<StreamThread> thread_;
+    PacketRing& ring_;
     const std::atomic<bool>* interrupted_;
     size_t period_;
     UINT32 channels_;
@@ -372,7 +437,5 @@ StreamStats RunStream(const Stream& stream) {
     locked.Unlock();
     stream.endpoint.ReadRecord(true);
     stats.wallSeconds = Seconds(Clock::now() - start);
-    // An interrupt stops the sound at once: a consumer that stalled would hold a drain for ever.
-    if (stream.render && stream.live->stop != LiveStop::Interrupt) stream.render->Drain();
     return stats;
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,9 @@ struct LiveStats {
     double longestApoProcess = 0;  // seconds, of one packet
     double loopSeconds = 0;        // the stream's thread from its first read to its last packet
     LiveStop stop = LiveStop::Length;
-    std::string failure;       // with LiveStop::Failure, the one line that says why
-    std::string interruption;  // with LiveStop::Interrupt, what came ("Ctrl+C", "SIGTERM", ...), when known
+    std::string failure;         // with LiveStop::Failure, the one line that says why
+    std::string interruption;    // with LiveStop::Interrupt, what came ("Ctrl+C", "SIGTERM", ...), when known
+    bool renderStalled = false;  // the stop found the render device blocked, and left it
 };
 
 // What a stream runs on, and who hears of it.
@@ -64,9 +66,12 @@ struct Stream {
     Pace pace;         // Realtime for a live stream, which the device paces
     // Null: on the host's thread at `pace`. Otherwise live, with its own counts kept here: until
     // `frameLimit` frames (0: no limit), the input's end, `interrupted` or a failure of a device;
-    // then the unlock, and `render` (may be null) drained.
+    // then `render` (may be null) drained unless `interrupted`, and the unlock. A render device
+    // still blocked in a write or the drain 300 ms after a stop is abandoned (`live->renderStalled`):
+    // the stream's thread and the device are left to the process's end, and the stream ends with
+    // what it processed.
     LiveStats* live;
-    LiveOutput* render;
+    std::shared_ptr<LiveOutput> render;
     uint64_t frameLimit;
     const std::atomic<bool>* interrupted;
     AudioSink* sink;  // may be null

@@ -113,7 +113,7 @@ std::string PacketSizes(const LiveStats& live) {
     return text.empty() ? "none" : text;
 }
 
-std::string Stopped(const LiveStats& live) {
+std::string StopCause(const LiveStats& live) {
     switch (live.stop) {
     case LiveStop::Length:
         return "after --seconds";
@@ -124,6 +124,10 @@ std::string Stopped(const LiveStats& live) {
     default:
         return "by a failure of the device";
     }
+}
+
+std::string Stopped(const LiveStats& live) {
+    return StopCause(live) + (live.renderStalled ? ", the render device stalled: what it holds is not played" : "");
 }
 
 // What a live run adds: the devices, the packets met, and the stream's own thread.
