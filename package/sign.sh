@@ -18,7 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The trust for the verification: the chain the certificate file holds, then the system's roots.
 openssl pkcs12 -in "$cert" -nokeys -passin fd:3 -out "$work/chain.pem" 3< <(password) 2>"$work/said" || {
-  grep -q "mac verify failure" "$work/said" && die "the password in VEDUDUZO_SIGN_PASSWORD does not open $cert"
+  grep -qi "mac verify\|invalid password" "$work/said" && die "the password in VEDUDUZO_SIGN_PASSWORD does not open $cert"
   die "$cert is not a PKCS#12 file of a certificate and its key: $(head -1 "$work/said")"
 }
 cat /etc/ssl/certs/ca-certificates.crt >>"$work/chain.pem" 2>/dev/null || true
