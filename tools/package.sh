@@ -22,12 +22,12 @@ while (($#)); do
   esac
 done
 [[ -n $timestamp && -z $cert ]] && usage
+bash tools/setup.sh wine
 signing=()
 if [[ -n $cert ]]; then
   bash package/sign.sh "$cert" "$timestamp"
   signing=(-D "VEDUDUZO_SIGN_CERTIFICATE=$(realpath "$cert")" -D "VEDUDUZO_SIGN_TIMESTAMP=$timestamp")
 fi
-bash tools/setup.sh wine
 folder=build/packages
 rm -rf "$folder"
 for preset in default win32 win64; do
