@@ -23,6 +23,16 @@ execute_process(
 if(failed)
   message(FATAL_ERROR "wixl cannot make ${msi}: ${said}")
 endif()
+# An elevated install passes only the secure properties from the person's session to the one that
+# binds; wixl has no Secure attribute, and lists only the properties of its Upgrade table.
+execute_process(
+  COMMAND ${CPACK_VEDUDUZO_MSIBUILD} ${msi} -q
+          "UPDATE Property SET Value='EARLIER_FOUND;LATER_FOUND;ENDPOINT' WHERE Property='SecureCustomProperties'"
+  RESULT_VARIABLE failed
+  ERROR_VARIABLE said)
+if(failed)
+  message(FATAL_ERROR "msibuild cannot make ENDPOINT secure in ${msi}: ${said}")
+endif()
 if(VEDUDUZO_SIGN_CERTIFICATE)
   include(${CMAKE_CURRENT_LIST_DIR}/sign.cmake)
   sign_files(${msi})

@@ -26,6 +26,9 @@ name=VEDUDUZO-$version-$package_arch
 "$cpack" --config "$build/CPackConfig.cmake" -B "$folder/made" >/dev/null || { echo "FAIL: cpack failed" >&2; exit 1; }
 [[ -f $folder/made/$name.msi ]] || { echo "FAIL: cpack made no $name.msi: $(ls "$folder/made")" >&2; exit 1; }
 msi=$(win "$folder/made/$name.msi")
+# The property reaches the elevated session of an install with its dialogs only when it is secure.
+msiinfo export "$folder/made/$name.msi" Property | grep -q '^SecureCustomProperties	.*ENDPOINT' ||
+  { echo "FAIL: the property ENDPOINT is not secure" >&2; exit 1; }
 
 bash "$here/wine_prefix.sh" create "$WINE_PREFIX_DIR" "$WINE_ARCH" >/dev/null 2>&1 ||
   { echo "FAIL: cannot make the prefix" >&2; exit 1; }
