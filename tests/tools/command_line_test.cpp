@@ -23,6 +23,7 @@ TEST(CommandLine, AUsageErrorIsOneLineWithTheToolsNameAndStatusTwo) {
         {{SPECTRUM_VIEW, "--rate", "0"}, "spectrum-view: --rate: 0 is not a number from 1 to 100000000"},
         {{SPECTRUM_VIEW, "a", "b"}, "spectrum-view: The following argument was not expected: b"},
         {{SPECTRUM_VIEW, "--window"}, "spectrum-view: The following argument was not expected: --window"},
+        {{SPECTRUM_VIEW, "--listen", "--once"}, "spectrum-view: --once excludes --listen"},
         {{SPECTRUM_REPLAY, "a", "b"}, "spectrum-replay: The following argument was not expected: b"},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,16 @@ private:
     bool ended_ = false;
 };
 
+// Ends a view with SIGTERM: status 0, and nothing it wrote overran a line or scrolled the terminal.
+void EndWithSigterm(OnTerminal& view, ScreenModel& screen) {
+    kill(view.pid(), SIGTERM);
+    int exitCode = -1;
+    screen.Feed(view.Finish(exitCode));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(screen.overruns, 0);
+    EXPECT_EQ(screen.scrolls, 0);
+}
+
 const std::string kTitle = "apo-host  sweep 20 Hz to 20 kHz";
 
 TEST(LiveViewOnATerminal, TheHostsViewStaysInsideTheTerminal) {
@@ -296,15 +307,44 @@ TEST(LiveViewOnATerminal, SpectrumViewFollowsTheTerminalWhenItIsResized) {
             EXPECT_EQ(rows[step.lines - 1].rfind("  Hz ", 0), 0u) << rows[step.lines - 1];
         }
     }
-    kill(view.pid(), SIGTERM);
-    int exitCode = -1;
-    screen.Feed(view.Finish(exitCode));
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(screen.overruns, 0);
-    EXPECT_EQ(screen.scrolls, 0);
+    EndWithSigterm(view, screen);
     // The terminal itself pushed the taller frame into the scrollback when it shrank; the view
     // put nothing there, and erased its frame when it ended.
     for (const std::string& row : screen.Rows()) EXPECT_EQ(row, "");
+}
+
+// Without --listen, once no record came for a few seconds, the line under the state says where
+// records come from, the bars below it; with --listen the title says the view listens. ALSA's
+// default there is the null device, which captures silence.
+TEST(LiveViewOnATerminal, SpectrumViewSaysWhereRecordsComeFromOrThatItListens) {
+    TempFolder stores, home;
+    std::ofstream(home / ".asoundrc") << "pcm.!default { type null }\n";
+    const char* savedHome = std::getenv("HOME");
+    const std::string saved = savedHome ? savedHome : "";
+    setenv("HOME", home.path().c_str(), 1);
+    const std::string endpoint = "{6B2F1E2A-0C5D-4E8B-9A41-3F7D2C9E5B10}";
+    const std::string hint = "records come only while something captures from the endpoint: try --listen";
+    const std::string title = "spectrum-view  endpoint " + endpoint, engine = "engine value 1: 0   engine value 2: 0";
+    struct Case {
+        bool listen;
+        std::vector<std::string> top;  // the first rows, down to the first panel's title
+    };
+    for (const Case& c : {Case{false, {title, "no record yet", hint, engine, "74 band levels"}},
+                          Case{true, {title + ", listening", "no record yet", engine, "74 band levels"}}}) {
+        SCOPED_TRACE(c.listen);
+        std::vector<std::string> argv{SPECTRUM_VIEW, "--store-folder", stores.path(), endpoint};
+        if (c.listen) argv.push_back("--listen");
+        OnTerminal view(argv, 80, 24);
+        ScreenModel screen(80, 24);
+        auto top = [&] {
+            std::vector<std::string> rows = screen.Rows();
+            return std::vector<std::string>(rows.begin(), rows.begin() + long(c.top.size()));
+        };
+        for (int reads = 0; reads < 200 && top() != c.top; ++reads) screen.Feed(view.Read(100));
+        EXPECT_EQ(top(), c.top);
+        EndWithSigterm(view, screen);
+    }
+    setenv("HOME", saved.c_str(), 1);
 }
 
 }  // namespace

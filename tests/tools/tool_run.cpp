@@ -54,6 +54,8 @@ bool StartedTool::AwaitOutput(int seconds) const {
     return false;
 }
 
+std::string StartedTool::ErrorsSoFar() const { return ReadFile(errPath_); }
+
 ToolRun StartedTool::Collect(int status) {
     ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(outPath_),
                 ReadFile(errPath_)};

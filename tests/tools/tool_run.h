@@ -25,6 +25,8 @@ public:
     // Waits up to `seconds` for the tool's first output on standard output: a point it reaches
     // only after setting up what comes before it (its interrupt handlers, say). False on timeout.
     bool AwaitOutput(int seconds) const;
+    // What the tool has written on standard error so far.
+    std::string ErrorsSoFar() const;
 
 private:
     ToolRun Collect(int status);

@@ -137,4 +137,31 @@ TEST_F(Watch, AnEmptyStoreHasNoRecord) {
     EXPECT_EQ(Next(3600, 0).seen, Seen::Nothing);
 }
 
+// A view says where records come from once no live record came for kHintSeconds, counted from the
+// first poll and again from each live one: no value, the zero record and a stale record are none.
+TEST_F(Watch, LongWithoutRecordsCountsFromTheFirstPollAndTheLastLiveOne) {
+    EXPECT_FALSE(watch_.LongWithoutRecords(1000));  // nothing polled yet
+    struct Step {
+        std::optional<std::vector<BYTE>> value;  // set before the poll; none: the store as it was
+        double sinceWritten;
+        double at;
+        Seen seen;
+        double longFrom;  // LongWithoutRecords from this time on
+    };
+    const Step steps[] = {
+        {std::nullopt, 0, 100, Seen::Nothing, 100 + kHintSeconds},
+        {Record(5), 0, 102, Seen::Live, 102 + kHintSeconds},
+        {Record(0), 0, 103, Seen::Zero, 102 + kHintSeconds},
+        {Record(7), 3600, 104, Seen::Stale, 102 + kHintSeconds},
+        {Record(8), 0, 110, Seen::Live, 110 + kHintSeconds},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.at);
+        if (step.value) Set(*step.value);
+        EXPECT_EQ(Next(step.sinceWritten, step.at).seen, step.seen);
+        EXPECT_FALSE(watch_.LongWithoutRecords(step.longFrom - 0.01));
+        EXPECT_TRUE(watch_.LongWithoutRecords(step.longFrom));
+    }
+}
+
 }  // namespace

@@ -177,4 +177,51 @@ TEST(WindowLayout, StatusAndHeader) {
     }
 }
 
+// The Listen box ends the status row, inside the client at every size; the status line stops
+// short of it.
+TEST(WindowLayout, TheListenBoxEndsTheStatusRow) {
+    for (auto [width, height] : {std::pair{100, 100}, std::pair{kMinClientWidth, kMinClientHeight}, {900, 600}}) {
+        SCOPED_TRACE(width);
+        WindowLayout layout = LayOutWindow(WindowView{}, width, height);
+        int right = std::max(width, kMinClientWidth) - 8;
+        EXPECT_EQ(layout.listen, (PixelRect{right - kListenWidth, layout.status.top, right, layout.status.bottom}));
+        EXPECT_LT(layout.status.right, layout.listen.left);
+        EXPECT_GT(layout.status.right - layout.status.left, 200);
+    }
+}
+
+// After the record's state the status says why the window cannot listen, or, not listening, the
+// hint once no live record came for a while; the title adds that it listens.
+TEST(WindowLayout, StatusAndTitleSayHowTheWindowListens) {
+    const std::string hint = "records come only while something captures from the endpoint: tick Listen (--listen)";
+    struct Case {
+        WindowState state;
+        bool listening;
+        std::string notListening;
+        bool longWithoutRecords;
+        std::string status;
+        std::string title;
+    };
+    for (const Case& c : {
+             Case{WindowState::Live, true, "", false, "live", "live - listening"},
+             Case{WindowState::NoRecord, false, "", false, "no record yet", "no record yet"},
+             Case{WindowState::NoRecord, false, "", true, "no record yet; " + hint, "no record yet; " + hint},
+             Case{WindowState::Stopped, false, "", true, "all zero: stopped or silent; " + hint,
+                  "all zero: stopped or silent; " + hint},
+             Case{WindowState::Stopped, true, "", true, "all zero: stopped or silent",
+                  "all zero: stopped or silent - listening"},
+             Case{WindowState::NoRecord, false, "lost", true, "no record yet; not listening: lost",
+                  "no record yet; not listening: lost"},
+         }) {
+        SCOPED_TRACE(c.status);
+        WindowView view;
+        view.state = c.state;
+        view.listening = c.listening;
+        view.notListening = c.notListening;
+        view.longWithoutRecords = c.longWithoutRecords;
+        EXPECT_EQ(LayOutWindow(view, 900, 600).statusText, c.status);
+        EXPECT_EQ(TitleText("{X}", view), "spectrum-view - {X} - " + c.title);
+    }
+}
+
 }  // namespace

@@ -22,3 +22,8 @@ std::unique_ptr<LiveOutput> OpenRender(const std::string& name, UINT32 rate, UIN
 // endpoint's own ("" for the default one), on Linux the host's `endpoint`, as the engine's
 // stand-in has it.
 std::string PublishingEndpoint(const std::string& capture, const std::string& endpoint);
+
+// The capture device whose stream has the engine run the effect that publishes on `endpoint` (as
+// ParseEndpoint kept it): on Windows that endpoint itself ("default" for the default one), on
+// Linux ALSA's default capture, on which the stand-in runs no effect: there only apo-host does.
+std::string ListenedCapture(const std::string& endpoint);

@@ -208,3 +208,5 @@ std::unique_ptr<LiveOutput> OpenRender(const std::string& name, UINT32 rate, UIN
 }
 
 std::string PublishingEndpoint(const std::string&, const std::string& endpoint) { return endpoint; }
+
+std::string ListenedCapture(const std::string&) { return "default"; }

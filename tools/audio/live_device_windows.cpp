@@ -277,3 +277,5 @@ std::unique_ptr<LiveOutput> OpenRender(const std::string& name, UINT32 rate, UIN
 }
 
 std::string PublishingEndpoint(const std::string& capture, const std::string&) { return EndpointOf(capture); }
+
+std::string ListenedCapture(const std::string& endpoint) { return endpoint.empty() ? "default" : endpoint; }

@@ -8,6 +8,8 @@
 #include <mmreg.h>
 
 #include "platform/com_ref.h"
+#include "tools/audio/capture_listener.h"
+#include "tools/audio/live_device.h"
 #include "tools/common/hresult_text.h"
 #include "tools/common/tool_error.h"
 #include "tools/common/wide_text.h"
@@ -33,7 +35,11 @@ struct WindowData {
     std::string title;
     HWND list = nullptr;
     std::vector<std::string> listedIds;
-    bool created = false;  // the window owns the data once CreateWindowExW has returned it
+    bool listen = false;  // Listen ticked
+    std::unique_ptr<CaptureListener> listener;
+    HWND listenBox = nullptr;
+    HBRUSH background = nullptr;  // behind the check box, as behind everything else
+    bool created = false;         // the window owns the data once CreateWindowExW has returned it
 };
 
 WindowData* DataOf(HWND hwnd) { return reinterpret_cast<WindowData*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
@@ -112,14 +118,37 @@ void Paint(HWND hwnd, HDC target) {
 
 void ShowTitle(HWND hwnd, WindowData& data) {
     std::string title = data.list ? std::string("spectrum-view - choose an endpoint")
-                                  : "spectrum-view - " + data.endpoint + " - " + StatusText(data.view);
+                                  : TitleText(data.endpoint, data.view);
     if (title == data.title) return;
     data.title = title;
     SetWindowTextW(hwnd, WideText(title).c_str());
 }
 
-// One poll: the store opened while it cannot be, then the record read.
+// The capture stream opened or closed as Listen says; one that cannot be opened clears Listen,
+// the status saying why.
+void FollowListen(WindowData& data) {
+    if (!data.listen) data.listener.reset();
+    if (data.listen && !data.listener) {
+        try {
+            data.listener = std::make_unique<CaptureListener>(ListenedCapture(data.endpoint));
+            data.view.notListening.clear();
+        } catch (const ToolError& failure) {
+            data.view.notListening = failure.what();
+            data.listen = false;
+        }
+    }
+    data.view.listening = data.listener != nullptr;
+    SendMessageW(data.listenBox, BM_SETCHECK, data.listen ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// One poll: the store opened while it cannot be, then the record read; a lost capture stream
+// clears Listen.
 void Poll(WindowData& data) {
+    if (data.listener && !data.listener->Lost().empty()) {
+        data.view.notListening = data.listener->Lost();
+        data.listen = false;
+        FollowListen(data);
+    }
     WindowView& view = data.view;
     if (!data.store) {
         try {
@@ -134,6 +163,7 @@ void Poll(WindowData& data) {
     if (data.store) {
         double now = double(GetTickCount64()) * 1e-3;
         Reading reading = data.watch.Next(data.store->Properties(), data.store->SecondsSinceWritten(), now);
+        view.longWithoutRecords = data.watch.LongWithoutRecords(now);
         bool shown = reading.seen == Seen::Live || reading.seen == Seen::Stale;
         view.record = shown ? reading.record : SpectrumRecord{};
         view.detail = reading.seen == Seen::Unreadable ? HresultText(reading.hr) : "";
@@ -163,6 +193,23 @@ void PlaceList(HWND hwnd, const WindowData& data) {
     GetClientRect(hwnd, &client);
     int top = 8 + kLineHeight + 8;
     MoveWindow(data.list, 8, top, client.right - 16, client.bottom - top - 8, TRUE);
+}
+
+void PlaceListenBox(HWND hwnd, const WindowData& data) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    PixelRect box = LayOutWindow(data.view, client.right, client.bottom).listen;
+    MoveWindow(data.listenBox, box.left, box.top, box.right - box.left, box.bottom - box.top, TRUE);
+}
+
+// The spectrum of the endpoint now known, the Listen box beside its status line.
+void ShowSpectrum(HWND hwnd, WindowData& data) {
+    data.listenBox = CreateWindowExW(0, L"BUTTON", L"Listen", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 0, 0, 0, hwnd,
+                                     reinterpret_cast<HMENU>(kListenId), GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(data.listenBox, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    PlaceListenBox(hwnd, data);
+    FollowListen(data);
+    Poll(data);
 }
 
 // The default capture endpoint's line, else the first capture endpoint's, else the first: a host
@@ -210,7 +257,7 @@ void Choose(HWND hwnd, WindowData& data) {
     data.endpoint = data.listedIds[size_t(index)];
     DestroyWindow(data.list);
     data.list = nullptr;
-    Poll(data);
+    ShowSpectrum(hwnd, data);
     ShowTitle(hwnd, data);
     InvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -223,10 +270,11 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
                           reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
         break;
     case WM_CREATE:
+        data->background = CreateSolidBrush(Colour(window_colour::kBackground));
         if (data->endpoint.empty())
             OfferEndpoints(hwnd, *data);
         else
-            Poll(*data);
+            ShowSpectrum(hwnd, *data);
         ShowTitle(hwnd, *data);
         SetTimer(hwnd, kPollTimer, kWindowPollMs, nullptr);
         return 0;
@@ -239,13 +287,25 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == kListId && HIWORD(wParam) == LBN_DBLCLK) Choose(hwnd, *data);
+        if (LOWORD(wParam) == kListenId && HIWORD(wParam) == BN_CLICKED) {
+            data->listen = SendMessageW(data->listenBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            data->view.notListening.clear();
+            FollowListen(*data);
+            ShowTitle(hwnd, *data);
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
         return 0;
+    case WM_CTLCOLORSTATIC:
+        SetTextColor(reinterpret_cast<HDC>(wParam), Colour(window_colour::kText));
+        SetBkColor(reinterpret_cast<HDC>(wParam), Colour(window_colour::kBackground));
+        return reinterpret_cast<LRESULT>(data->background);
     case WM_VKEYTOITEM:
         if (LOWORD(wParam) != VK_RETURN) return -1;
         Choose(hwnd, *data);
         return -2;
     case WM_SIZE:
         if (data->list) PlaceList(hwnd, *data);
+        if (data->listenBox) PlaceListenBox(hwnd, *data);
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_GETMINMAXINFO: {
@@ -269,11 +329,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_DESTROY:
         KillTimer(hwnd, kPollTimer);
+        DeleteObject(data->background);
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        if (data && data->created) delete data;  // the store released with it
+        if (data && data->created) delete data;  // the store and the capture stream released with it
         return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -310,11 +371,12 @@ std::optional<UINT32> DeviceFormatRate(IPropertyStore* store) {
     return rate;
 }
 
-HWND CreateSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rate) {
+HWND CreateSpectrumWindow(const std::string& endpoint, std::optional<UINT32> rate, bool listen) {
     if (!RegisterClassOnce()) return nullptr;
     auto data = std::make_unique<WindowData>();
     data->endpoint = endpoint;
     data->rate = rate;
+    data->listen = listen;
     HWND hwnd = CreateWindowExW(0, kSpectrumWindowClass, L"spectrum-view", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                 CW_USEDEFAULT, 900, 600, nullptr, nullptr, GetModuleHandleW(nullptr), data.get());
     if (!hwnd) return nullptr;

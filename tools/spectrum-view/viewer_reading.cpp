@@ -20,7 +20,21 @@ std::string NoRecordText() { return "no record yet"; }
 
 std::string UnreadableStoreText(const std::string& why) { return "the published store cannot be read: " + why; }
 
+std::string CaptureHintText(const std::string& how) {
+    return "records come only while something captures from the endpoint: " + how;
+}
+
+std::string NotListeningText(const std::string& why) { return "not listening: " + why; }
+
 Reading RecordWatch::Next(IPropertyStore* store, std::optional<double> sinceWritten, double now) {
+    Reading reading = Read(store, sinceWritten, now);
+    if (!liveAt_ || reading.seen == Seen::Live) liveAt_ = now;
+    return reading;
+}
+
+bool RecordWatch::LongWithoutRecords(double now) const { return liveAt_ && now - *liveAt_ >= kHintSeconds; }
+
+Reading RecordWatch::Read(IPropertyStore* store, std::optional<double> sinceWritten, double now) {
     PROPVARIANT value{};
     HRESULT hr = store->GetValue(PKEY_SpectrumData, &value);
     if (FAILED(hr)) {

@@ -18,5 +18,6 @@ extern const char* const kRateDefaultText;
 void AddWindowOption(CLI::App& app, bool& window, CLI::Option* once);
 
 // The window for `endpoint` (as ParseEndpoint kept it; "" to choose one there) until it is
-// closed, COM initialized meanwhile; the exit status. ToolError when the platform refuses it.
-int ShowViewerWindow(const std::string& endpoint, std::optional<UINT32> rate);
+// closed, COM initialized meanwhile, its Listen choice ticked when `listen`; the exit status.
+// ToolError when the platform refuses it.
+int ShowViewerWindow(const std::string& endpoint, std::optional<UINT32> rate, bool listen);

@@ -12,9 +12,9 @@ void AddWindowOption(CLI::App& app, bool& window, CLI::Option* once) {
         ->excludes(once);
 }
 
-int ShowViewerWindow(const std::string& endpoint, std::optional<UINT32> rate) {
+int ShowViewerWindow(const std::string& endpoint, std::optional<UINT32> rate, bool listen) {
     ComApartment apartment(ComApartment::Kind::SingleThreaded);
-    if (!CreateSpectrumWindow(endpoint, rate))
+    if (!CreateSpectrumWindow(endpoint, rate, listen))
         throw ToolError("the window cannot be created: " + Win32ErrorText(GetLastError()));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

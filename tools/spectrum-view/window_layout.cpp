@@ -75,18 +75,7 @@ PanelLayout LayOutPanel(std::string title, uint32_t colour, std::span<const INT3
     return panel;
 }
 
-}  // namespace
-
-PeakLevels NextPeaks(const PeakLevels& peaks, const SpectrumRecord& record) {
-    PeakLevels next;
-    for (size_t i = 0; i < next.bands.size(); ++i)
-        next.bands[i] = std::max(Clamped(record.nBandLevels[i]), peaks.bands[i] - 1);
-    for (size_t i = 0; i < next.bins.size(); ++i)
-        next.bins[i] = std::max(Clamped(record.nBinLevels[i]), peaks.bins[i] - 1);
-    return next;
-}
-
-std::string StatusText(const WindowView& view) {
+std::string StateText(const WindowView& view) {
     switch (view.state) {
     case WindowState::Live:
         return LiveRecordText();
@@ -104,6 +93,28 @@ std::string StatusText(const WindowView& view) {
     return UnreadableStoreText(view.detail);
 }
 
+}  // namespace
+
+PeakLevels NextPeaks(const PeakLevels& peaks, const SpectrumRecord& record) {
+    PeakLevels next;
+    for (size_t i = 0; i < next.bands.size(); ++i)
+        next.bands[i] = std::max(Clamped(record.nBandLevels[i]), peaks.bands[i] - 1);
+    for (size_t i = 0; i < next.bins.size(); ++i)
+        next.bins[i] = std::max(Clamped(record.nBinLevels[i]), peaks.bins[i] - 1);
+    return next;
+}
+
+std::string StatusText(const WindowView& view) {
+    std::string text = StateText(view);
+    if (!view.notListening.empty()) return text + "; " + NotListeningText(view.notListening);
+    if (!view.listening && view.longWithoutRecords) return text + "; " + CaptureHintText("tick Listen (--listen)");
+    return text;
+}
+
+std::string TitleText(const std::string& endpoint, const WindowView& view) {
+    return "spectrum-view - " + endpoint + " - " + StatusText(view) + (view.listening ? " - listening" : "");
+}
+
 WindowLayout LayOutWindow(const WindowView& view, int width, int height) {
     width = std::max(width, kMinClientWidth);
     height = std::max(height, kMinClientHeight);
@@ -111,7 +122,8 @@ WindowLayout LayOutWindow(const WindowView& view, int width, int height) {
     layout.header = {kMargin, kMargin, width - kMargin, kMargin + kLineHeight};
     layout.headerText = EngineValuesText(view.record) + "    levels 0-" + std::to_string(kTopLevel) +
                         "    frequencies at " + std::to_string(view.rate) + " Hz";
-    layout.status = {kMargin, height - kMargin - kLineHeight, width - kMargin, height - kMargin};
+    layout.listen = {width - kMargin - kListenWidth, height - kMargin - kLineHeight, width - kMargin, height - kMargin};
+    layout.status = {kMargin, layout.listen.top, layout.listen.left - kMargin, layout.listen.bottom};
     layout.statusText = StatusText(view);
     switch (view.state) {
     case WindowState::Live:

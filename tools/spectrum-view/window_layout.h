@@ -17,7 +17,8 @@ constexpr UINT32 kDefaultRate = 48000;
 // The client size the layout needs at least; the window is never made smaller.
 constexpr int kMinClientWidth = 360;
 constexpr int kMinClientHeight = 260;
-constexpr int kLineHeight = 16;  // a row of text
+constexpr int kLineHeight = 16;   // a row of text
+constexpr int kListenWidth = 64;  // the Listen choice, a check box at the status line's end
 
 // Colours as 0xRRGGBB.
 namespace window_colour {
@@ -52,7 +53,8 @@ struct PeakLevels {
 };
 PeakLevels NextPeaks(const PeakLevels& peaks, const SpectrumRecord& record);
 
-// What the window shows: the state of the endpoint and its record.
+// What the window shows: the state of the endpoint and its record, and of the capture stream it
+// keeps open while Listen is ticked.
 enum class WindowState { Live, Stale, Stopped, NoRecord, NotFound, Unreadable };
 struct WindowView {
     WindowState state = WindowState::NoRecord;
@@ -60,6 +62,9 @@ struct WindowView {
     SpectrumRecord record{};
     PeakLevels peaks;
     UINT32 rate = kDefaultRate;
+    bool listening = false;
+    std::string notListening;         // why the stream could not be opened or was lost
+    bool longWithoutRecords = false;  // RecordWatch::LongWithoutRecords
 };
 
 struct PanelLayout {
@@ -80,10 +85,14 @@ struct WindowLayout {
     PixelRect status;
     std::string statusText;
     uint32_t statusColour = 0;
+    PixelRect listen;  // the Listen choice, right of the status line
 };
 
 // A client smaller than the minimum is laid out at the minimum.
 WindowLayout LayOutWindow(const WindowView& view, int width, int height);
 
-// The status line's text: the views' state texts, or "endpoint not found: ...".
+// The status line's text: the views' state texts, or "endpoint not found: ..."; then why the
+// window does not listen, or, while it does not, the hint once no live record came for a while.
 std::string StatusText(const WindowView& view);
+// The window's title: the endpoint, the status text, and whether it listens.
+std::string TitleText(const std::string& endpoint, const WindowView& view);

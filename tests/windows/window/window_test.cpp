@@ -12,6 +12,7 @@
 #include "tests/windows/window/window_capture.h"
 #include "tools/common/wide_text.h"
 #include "tools/endpoint/endpoint_lookup.h"
+#include "tools/spectrum-view/viewer_reading.h"
 #include "tools/spectrum-view/window_layout.h"
 
 namespace {
@@ -58,6 +59,7 @@ protected:
         ComRef<IMMDeviceEnumerator> enumerator = DeviceEnumerator();
         ComRef<IMMDevice> capture = FindEndpoint(enumerator.get(), "", eCapture);  // Wine's one capture endpoint
         deviceId_ = DeviceIdText(capture.get());
+        renderId_ = DeviceIdText(FindEndpoint(enumerator.get(), "", eRender).get());
         ASSERT_EQ(capture->OpenPropertyStore(STGM_READWRITE, store_.Out()), S_OK);
         guid_ = EndpointGuidText(store_.get());
         rate_ = DeviceFormatRate(store_.get()).value_or(kDefaultRate);
@@ -87,8 +89,8 @@ protected:
         Publish(&record, sizeof(record));
     }
 
-    void Open(const std::string& endpoint, std::optional<UINT32> rate = std::nullopt) {
-        hwnd_ = CreateSpectrumWindow(endpoint, rate);
+    void Open(const std::string& endpoint, std::optional<UINT32> rate = std::nullopt, bool listen = false) {
+        hwnd_ = CreateSpectrumWindow(endpoint, rate, listen);
         ASSERT_TRUE(hwnd_);
         Pump(300);
     }
@@ -105,7 +107,7 @@ protected:
     }
 
     static inline ComRef<IPropertyStore> store_;
-    static inline std::string deviceId_, guid_;
+    static inline std::string deviceId_, renderId_, guid_;
     static inline UINT32 rate_ = kDefaultRate;
     HWND hwnd_ = nullptr;
 };
@@ -275,6 +277,70 @@ TEST_F(SpectrumWindow, OffersTheEndpointsToChooseFrom) {
     ExpectStatus(capture, layout);
 }
 
+// The Listen box at the status line's end: ticked, the window keeps a capture stream open and its
+// title says so; cleared, it closes it. A box ticked at the start (--listen) listens at once.
+TEST_F(SpectrumWindow, ListenKeepsACaptureStreamOpenWhileTicked) {
+    Publish(Loud());
+    Open(guid_);
+    HWND box = FindWindowExW(hwnd_, nullptr, L"BUTTON", nullptr);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(GetDlgCtrlID(box), kListenId);
+    RECT placed;
+    GetWindowRect(box, &placed);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&placed), 2);
+    EXPECT_EQ((PixelRect{placed.left, placed.top, placed.right, placed.bottom}),
+              Expected(Loud(), WindowState::Live, rate_).listen);
+    EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(Title(hwnd_), "spectrum-view - " + guid_ + " - live");
+
+    for (bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked);
+        SendMessageW(box, BM_CLICK, 0, 0);
+        Publish(Loud());
+        Pump(300);
+        EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), ticked ? BST_CHECKED : BST_UNCHECKED);
+        EXPECT_EQ(Title(hwnd_), "spectrum-view - " + guid_ + " - live" + (ticked ? " - listening" : ""));
+    }
+    DestroyWindow(hwnd_);
+
+    Publish(Loud());
+    Open(guid_, std::nullopt, true);
+    EXPECT_EQ(SendMessageW(FindWindowExW(hwnd_, nullptr, L"BUTTON", nullptr), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(Title(hwnd_), "spectrum-view - " + guid_ + " - live - listening");
+}
+
+// With no live record for a few seconds (the zero record an ended stream left) and Listen clear,
+// the status says where records come from and how to listen; ticking Listen ends the hint. An endpoint that gives no
+// capture stream (a render endpoint) clears Listen again, the status saying why.
+TEST_F(SpectrumWindow, SaysWhereRecordsComeFromAndWhyItCannotListen) {
+    Publish(SpectrumRecord{});
+    Open(deviceId_);
+    const std::string zero = " - all zero: stopped or silent";
+    EXPECT_EQ(Title(hwnd_), "spectrum-view - " + deviceId_ + zero);
+    Pump(DWORD(kHintSeconds * 1000) + 300);
+    const std::string hint = "records come only while something captures from the endpoint: tick Listen (--listen)";
+    EXPECT_EQ(Title(hwnd_), "spectrum-view - " + deviceId_ + zero + "; " + hint);
+    WindowView view;
+    view.state = WindowState::Stopped;
+    view.longWithoutRecords = true;
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    ExpectStatus(CaptureClient(hwnd_), LayOutWindow(view, client.right, client.bottom));
+    HWND box = FindWindowExW(hwnd_, nullptr, L"BUTTON", nullptr);
+    SendMessageW(box, BM_CLICK, 0, 0);
+    Pump(300);
+    EXPECT_EQ(Title(hwnd_), "spectrum-view - " + deviceId_ + zero + " - listening");
+    DestroyWindow(hwnd_);
+
+    Open(renderId_);
+    box = FindWindowExW(hwnd_, nullptr, L"BUTTON", nullptr);
+    SendMessageW(box, BM_CLICK, 0, 0);
+    Pump(300);
+    EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(Title(hwnd_), "spectrum-view - " + renderId_ + " - no record yet; not listening: endpoint " + renderId_ +
+                                " is a render endpoint, not a capture one");
+}
+
 // Closing destroys the window and ends its message loop.
 TEST_F(SpectrumWindow, ClosesCleanly) {
     Open(guid_);
@@ -285,35 +351,42 @@ TEST_F(SpectrumWindow, ClosesCleanly) {
     EXPECT_EQ(message.wParam, 0u);
 }
 
-// The program itself: spectrum-view.exe --window shows the live record and exits with 0 when
-// its window is closed.
+// The program itself: spectrum-view.exe --window shows the live record, listening with --listen,
+// and exits with 0 when its window is closed.
 TEST_F(SpectrumWindow, TheProgramOpensTheWindowAndEndsWhenItCloses) {
-    Publish(Loud());
-    std::wstring command = L"\"" SPECTRUM_VIEW_EXE L"\" --window " + WideText(guid_);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-    HWND window = nullptr;
-    for (int i = 0; i < 200 && !window; ++i) {
-        Sleep(50);
-        for (HWND found = nullptr; (found = FindWindowExW(nullptr, found, kSpectrumWindowClass, nullptr));) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(found, &owner);
-            if (owner == process.dwProcessId) window = found;
+    struct Case {
+        const wchar_t* options;
+        std::string titleEnd;
+    };
+    for (const Case& c : {Case{L"--window ", " - live"}, Case{L"--window --listen ", " - live - listening"}}) {
+        SCOPED_TRACE(c.titleEnd);
+        Publish(Loud());
+        std::wstring command = L"\"" SPECTRUM_VIEW_EXE L"\" " + std::wstring(c.options) + WideText(guid_);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(
+            CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+        HWND window = nullptr;
+        for (int i = 0; i < 200 && !window; ++i) {
+            Sleep(50);
+            for (HWND found = nullptr; (found = FindWindowExW(nullptr, found, kSpectrumWindowClass, nullptr));) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(found, &owner);
+                if (owner == process.dwProcessId) window = found;
+            }
         }
+        ASSERT_TRUE(window) << "no window of spectrum-view.exe";
+        Sleep(500);
+        EXPECT_EQ(Title(window), "spectrum-view - " + guid_ + c.titleEnd);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+        DWORD status = 1;
+        GetExitCodeProcess(process.hProcess, &status);
+        EXPECT_EQ(status, 0u);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
     }
-    ASSERT_TRUE(window) << "no window of spectrum-view.exe";
-    Sleep(500);
-    EXPECT_EQ(Title(window), "spectrum-view - " + guid_ + " - live");
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
-    DWORD status = 1;
-    GetExitCodeProcess(process.hProcess, &status);
-    EXPECT_EQ(status, 0u);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
 }
 
 }  // namespace
