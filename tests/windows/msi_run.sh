@@ -110,8 +110,9 @@ if [[ $package_arch != "$WINE_ARCH" ]]; then
 fi
 
 # Bad endpoints: the binding fails (Wine's log ends a failed action with the value 0), and the
-# install is rolled back whole.
-for bad in "$render" '{00000000-0000-0000-0000-000000000001}'; do
+# install is rolled back whole. An option in the property is an endpoint that does not exist,
+# never an option of the system's run of apo-endpoint.
+for bad in "$render" '{00000000-0000-0000-0000-000000000001}' '--replace'; do
   msiexec fails /i "$msi" ENDPOINT="$bad"
   grep -q 'BindEffect. Return value 0' "$work/log" || fail "the install on the bad endpoint $bad does not fail in its binding"
   as_before "the install on the bad endpoint $bad"
