@@ -3,7 +3,8 @@
 # cpack beside the zip, named for VERSION and ARCH, installed silently into a fresh prefix of
 # PREFIX_ARCH of its own (FOLDER/prefix) with Wine's msiexec: the files FILE... in Program Files,
 # the class and the APO record, our class in the default capture endpoint's FxProperties, the
-# Start-menu entry and the Uninstall entry; the installed apo-host.exe run on the endpoint; the
+# Start-menu entry and the Uninstall entry; the installed apo-endpoint.exe's check saying that the
+# engine can load the effect; the installed apo-host.exe run on the endpoint; the
 # installer run twice; an upgrade to a later version, keeping the binding, and the earlier one
 # refused after it; uninstall leaving the endpoint's key, the registration's keys and the folder as
 # before the install. Then an endpoint named by the property and its binding removed by hand before
@@ -134,6 +135,12 @@ shortcut=$(find "$WINE_PREFIX_DIR/drive_c" -name 'VEDUDUZO spectrum.lnk' | head 
 iconv -f UTF-16LE -t UTF-8 "$shortcut" 2>/dev/null | grep -aq -- '--window --listen' ||
   strings -el "$shortcut" | grep -q -- '--window --listen' || fail "the Start-menu entry does not run the listening window"
 
+# The installed tool's check: the engine can load the effect on the endpoint the install bound.
+said=$(wine "$installed/apo-endpoint.exe" check "$guid" 2>&1 | tr -d '\r'; exit "${PIPESTATUS[0]}") ||
+  fail "check after the install ended non-zero: $said"
+[[ $(tail -n 1 <<<"$said") == "the engine can load the effect on endpoint $guid"* ]] ||
+  fail "check after the install does not say that the engine can load the effect: $said"
+
 # The installed host runs the effect on the endpoint, through the installed registration.
 wine "$installed/apo-host.exe" --seconds 1 --endpoint "$guid" >"$work/summary.txt" 2>&1 ||
   fail "the installed apo-host.exe does not run on the endpoint: $(tr -d '\r' <"$work/summary.txt")"
@@ -176,6 +183,8 @@ as_before "the uninstall after the binding was removed by hand"
 # No binding at all: the files alone, and nothing registered.
 msiexec 0 /i "$msi" ENDPOINT=none
 [[ -f $installed/apo-endpoint.exe ]] || fail "the install without a binding installed no files"
+wine "$installed/apo-endpoint.exe" check "$guid" >"$work/check.txt" 2>&1 &&
+  fail "check after the install without a binding ended 0: $(tr -d '\r' <"$work/check.txt")"
 regq "$endpoint\\FxProperties" >/dev/null 2>&1 && fail "the install without a binding bound the effect"
 msiexec 0 /x "$msi"
 as_before "the uninstall without a binding"

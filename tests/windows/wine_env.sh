@@ -24,8 +24,9 @@ else
 fi
 wine() { "$wine_loader" "$@"; }
 
-# Wine's own programs by their full path, never a same-named file of the working folder.
-wine_reg() { wine 'C:\windows\system32\reg.exe' "$@" | tr -d '\r'; }
+# Wine's own programs by their full path, never a same-named file of the working folder. reg.exe
+# through `started` of checks.sh, which every script that reads the registry sources.
+wine_reg() { started wine 'C:\windows\system32\reg.exe' "$@" | tr -d '\r'; }
 wine_regsvr32() { wine 'C:\windows\system32\regsvr32.exe' "$@"; }
 
 # wine_endpoints HOST: the endpoints apo-host.exe HOST lists, printed, and the first capture and
