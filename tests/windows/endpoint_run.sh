@@ -24,7 +24,7 @@ trap 'wineserver -k 2>/dev/null' EXIT
 work="$WINE_PREFIX_DIR-endpoint"
 rm -rf "$work" && mkdir -p "$work"
 source "$here/checks.sh"
-win() { winepath -w "$1"; }
+win() { started winepath -w "$1"; }
 
 # The classes live in the registry view of the tool's width; the endpoints only in the 64-bit one.
 view=/reg:64
@@ -73,9 +73,13 @@ backup="HKEY_LOCAL_MACHINE\\Software\\VEDUDUZO\\apo-endpoint\\Capture\\$guid"
 effects='{D04E05A6-594B-4FB6-A80D-01AF5EED7D1D}'
 foreign='{ABCDEF00-1111-2222-3333-444444444444}'
 
-# export NAME KEY: the key, and all below it, into $work/NAME.reg ("absent" when it is not there).
+# export_key NAME KEY: the key, and all below it, into $work/NAME.reg ("absent" where reg finds no
+# such key; a failure of another cause is the test's).
 export_key() {
-  wine_reg export "$2" "$(win "$work/$1.reg")" $view /y >/dev/null 2>&1 || echo absent >"$work/$1.reg"
+  local said
+  said=$(wine_reg export "$2" "$(win "$work/$1.reg")" $view /y 2>&1) && return
+  [[ $said == *"Unable to find"* ]] || fail "cannot export $2: $said"
+  echo absent >"$work/$1.reg"
 }
 same() { cmp -s "$work/$1.reg" "$work/$2.reg" || fail "$3: the registry differs from before"; }
 class_registered() { wine_reg query "$(clsid_key)\\InprocServer32" $class_view >/dev/null 2>&1; }
@@ -88,10 +92,7 @@ record='{5ADDC609-3DA6-4D41-AAA0-903D73C5282B},0'
 
 # export_software NAME: HKLM\Software, both views, into $work/NAME.reg: what install and remove
 # touch (the endpoints, the classes, the tool's own key) and all beside it.
-export_software() {
-  wine_reg export 'HKEY_LOCAL_MACHINE\Software' "$(win "$work/$1.reg")" $view /y >/dev/null 2>&1 ||
-    echo absent >"$work/$1.reg"
-}
+export_software() { export_key "$1" 'HKEY_LOCAL_MACHINE\Software'; }
 # same_software NAME CASE: the registry as in $work/NAME.reg, or the difference named.
 same_software() {
   export_software now

@@ -4,4 +4,4 @@ source "$here/checks.sh"
 
 host() { wine "$bin/apo-host.exe" "$@"; }
 view() { wine "$bin/spectrum-view.exe" "$@" | tr -d '\r'; }
-win() { winepath -w "$1"; }
+win() { started winepath -w "$1"; }

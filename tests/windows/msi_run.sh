@@ -17,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 WINE_PREFIX_DIR=$folder/prefix
 source "$here/wine_env.sh"
 source "$here/checks.sh"
-win() { winepath -w "$1"; }
+win() { started winepath -w "$1"; }
 
 rm -rf "$folder"
 mkdir -p "$folder"
