@@ -26,6 +26,14 @@ rm -rf "$work" && mkdir -p "$work"
 source "$here/checks.sh"
 win() { started winepath -w "$1"; }
 
+# Wine's session ends about 3 s after its last program, and a program started while it ends loses
+# its server ("Connection reset by peer") or never starts. A cmd.exe that waits for ever on a FIFO
+# nobody writes holds the session for the whole run; ending the session ends it too.
+mkfifo "$work/hold"
+exec {hold}<>"$work/hold"
+hold_session() { "$wine_loader" 'C:\windows\system32\cmd.exe' <&$hold >/dev/null 2>&1 & }
+hold_session
+
 # The classes live in the registry view of the tool's width; the endpoints only in the 64-bit one.
 view=/reg:64
 [[ $WINE_ARCH == win32 ]] && view=
@@ -357,6 +365,7 @@ for ((k = 0; k < 2 * kills; k++)); do
   # for: a program started while the old server goes loses its connection.
   wineserver -k 2>/dev/null
   wineserver -w
+  hold_session
   started wine "$bin/apo-endpoint.exe" $recover >"$work/recovered" 2>&1
   said=$(tr -d '\r' <"$work/recovered")
   echo "$cut killed at $moment of $whole ms, then $recover: $said"
@@ -423,10 +432,12 @@ ep 1 "another apo-endpoint is running" install
 same_software software_before "install beside another apo-endpoint"
 exec 7>&-
 wait $holder
+together=()
 for i in 1 2; do
   "$wine_loader" "$bin/apo-endpoint.exe" install >"$work/together$i" 2>&1 &
+  together+=($!)
 done
-wait
+wait "${together[@]}"
 for i in 1 2; do
   said=$(tr -d '\r' <"$work/together$i")
   [[ $said == *"is installed on endpoint"* || $said == *"another apo-endpoint is running"* ]] ||
