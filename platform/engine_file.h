@@ -3,7 +3,7 @@
 // tools both need it and platform/ is the one room that both may include.
 #pragma once
 
-#include <cstring>
+#include <optional>
 
 #include "platform/module_ids.h"
 #include "platform/module_load.h"
@@ -11,13 +11,10 @@
 // The engine's full path in the folder of `modulePath`; false when that path has no folder or
 // would not fit.
 inline bool EnginePathBeside(const WCHAR* modulePath, WCHAR (&path)[MAX_PATH]) {
-    size_t folderLength = 0;
+    std::optional<size_t> separator;
     for (size_t i = 0; modulePath[i] != 0; ++i)
-        if (modulePath[i] == '\\' || modulePath[i] == '/') folderLength = i + 1;
-    if (folderLength == 0 || folderLength + sizeof(kEngineFileName) / sizeof(WCHAR) > MAX_PATH) return false;
-    std::memcpy(path, modulePath, folderLength * sizeof(WCHAR));
-    std::memcpy(path + folderLength, kEngineFileName, sizeof(kEngineFileName));
-    return true;
+        if (modulePath[i] == '\\' || modulePath[i] == '/') separator = i;
+    return separator && PathInFolder(modulePath, *separator, kEngineFileName, path);
 }
 
 // The engine module from the folder of the module whose full path is `modulePath`, else from the

@@ -33,19 +33,28 @@ inline HMODULE LoadModuleAt(const WCHAR* path, bool searchFlags) {
         searchFlags ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32 : LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
+// The full path of `name` (a file name) in the folder whose path is the first `folderLength`
+// characters of `folder`, without a separator at its end, into `path`; false when it would not fit.
+inline bool PathInFolder(const WCHAR* folder, size_t folderLength, const WCHAR* name, WCHAR (&path)[MAX_PATH]) {
+    size_t nameLength = 0;
+    while (name[nameLength] != 0) ++nameLength;
+    if (folderLength + 1 + nameLength >= MAX_PATH) return false;
+    std::memcpy(path, folder, folderLength * sizeof(WCHAR));
+    path[folderLength] = kFolderSeparator;
+    std::memcpy(path + folderLength + 1, name, (nameLength + 1) * sizeof(WCHAR));
+    return true;
+}
+
 // The module `name` (a file name) of the system folder; null when it has none.
 inline HMODULE LoadSystemModule(const WCHAR* name, bool searchFlags) {
     if (searchFlags) return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    WCHAR path[MAX_PATH];
-    UINT folderLength = GetSystemDirectoryW(path, MAX_PATH);
+    WCHAR folder[MAX_PATH];
+    UINT folderLength = GetSystemDirectoryW(folder, MAX_PATH);
     if (folderLength == 0) return nullptr;
-    size_t nameLength = 0;
-    while (name[nameLength] != 0) ++nameLength;
-    if (folderLength + 1 + nameLength >= MAX_PATH) {
+    WCHAR path[MAX_PATH];
+    if (!PathInFolder(folder, folderLength, name, path)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return nullptr;
     }
-    path[folderLength] = kFolderSeparator;
-    std::memcpy(path + folderLength + 1, name, (nameLength + 1) * sizeof(WCHAR));
     return LoadModuleAt(path, false);
 }
